@@ -1,0 +1,1 @@
+int appDummy() { return 2; }

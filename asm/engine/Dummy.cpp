@@ -1,0 +1,1 @@
+int engineDummy() { return 2; }

@@ -1,0 +1,1 @@
+int frontendDummy() { return 2; }

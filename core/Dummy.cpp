@@ -1,0 +1,1 @@
+int daRedaDummy() { return 1; }
