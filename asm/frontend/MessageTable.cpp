@@ -1,0 +1,102 @@
+#include "asm/frontend/MessageTable.h"
+
+#include <cstdio>
+
+// clang-format off
+const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
+    {0,  MESSAGE_ERROR,   "File '%s' not found"},
+    {1,  MESSAGE_ERROR,   "Invalid label '%s', expected integer value"},
+    {2,  MESSAGE_ERROR,   "Label '%s' points to invalid line"},
+    {3,  MESSAGE_ERROR,   "Unknown symbol '%s'"},
+    {4,  MESSAGE_ERROR,   "Recursive symbol definition for '%s' (when resolving '%s')"},
+    {5,  MESSAGE_ERROR,   "Unable to resolve symbol '%s'"},
+    {6,  MESSAGE_ERROR,   "Symbol '%s' not an integer"},
+    {7,  MESSAGE_ERROR,   "Invalid token in expression"},
+    {8,  MESSAGE_ERROR,   "Register $%03x is read only"},
+    {9,  MESSAGE_ERROR,   "Return label '%s' not found"},
+    {10, MESSAGE_ERROR,   "Return label '%s' must be a label"},
+    {11, MESSAGE_ERROR,   "End of file parsing number"},
+    {12, MESSAGE_ERROR,   "Invalid digit '%c'"},
+    {13, MESSAGE_ERROR,   "Unterminated quoted string"},
+    {14, MESSAGE_ERROR,   "Expected alignment value"},
+    {15, MESSAGE_ERROR,   "Alignment value must be either word, long, 2 or 4"},
+    {16, MESSAGE_ERROR,   "Local label with no preceding global label"},
+    {17, MESSAGE_ERROR,   "Labels must start with an a letter, an underscore or a colon"},
+    {18, MESSAGE_ERROR,   "Duplicate label '%s'"},
+    {19, MESSAGE_ERROR,   "Invalid precondition"},
+    {20, MESSAGE_ERROR,   "Invalid instruction"},
+    {21, MESSAGE_ERROR,   "Invalid directive"},
+    {22, MESSAGE_ERROR,   "Invalid effect"},
+    {23, MESSAGE_ERROR,   "Symbol assignment with no label"},
+    {24, MESSAGE_ERROR,   "Expected %s got %s"},
+    {0,  MESSAGE_WARNING, "Destination value is limited to 9 bits, value will be truncated "
+                          "(old = $%08x new = $%03x)"},
+    {1,  MESSAGE_WARNING, "Source value is limited to 9 bits, value will be truncated "
+                          "(old = $%08x new = $%03x)"},
+    {2,  MESSAGE_WARNING, "Code or data below $20 will be overwritten by the header and loader"},
+};
+// clang-format on
+
+namespace {
+
+// Contains no conversion, so arguments meant for a real entry are never read.
+const char* const unknownMessage = "Unknown message";
+
+std::string CodedTextV(int code, const char* format, va_list args) {
+    std::string message = FormatMessageTextV(format, args);
+    return FormatMessageText("A%04X: %s", static_cast<unsigned>(code), message.c_str());
+}
+
+} // namespace
+
+const char* ErrorFormat(int code) {
+    if (code < 0 || code >= ERROR_CODE_COUNT)
+        return unknownMessage;
+    return messageTable[code].format;
+}
+
+const char* WarningFormat(int code) {
+    if (code < 0 || code >= WARNING_CODE_COUNT)
+        return unknownMessage;
+    return messageTable[ERROR_CODE_COUNT + code].format;
+}
+
+std::string FormatMessageTextV(const char* format, va_list args) {
+    char buffer[MESSAGE_TEXT_LIMIT + 1];
+    int length = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    if (length < 0)
+        return std::string();
+    return std::string(buffer); // vsnprintf has cut and terminated it
+}
+
+std::string FormatMessageText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatMessageTextV(format, args);
+    va_end(args);
+    return text;
+}
+
+std::string CodedErrorTextV(int code, va_list args) {
+    return CodedTextV(code, ErrorFormat(code), args);
+}
+
+std::string CodedWarningTextV(int code, va_list args) {
+    return CodedTextV(code, WarningFormat(code), args);
+}
+
+std::string CodedErrorText(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    return text;
+}
+
+std::string CodedWarningText(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedWarningTextV(code, args);
+    va_end(args);
+    return text;
+}

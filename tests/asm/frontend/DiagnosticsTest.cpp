@@ -1,0 +1,84 @@
+#include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/MessageTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+template <typename F> std::string Stderr(F print) {
+    testing::internal::CaptureStderr();
+    print();
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(MessageTable, HoldsTwentyFiveErrorsThenThreeWarnings) {
+    for (int i = 0; i < MESSAGE_TABLE_SIZE; ++i) {
+        bool warning = i >= ERROR_CODE_COUNT;
+        EXPECT_EQ(messageTable[i].kind, warning ? MESSAGE_WARNING : MESSAGE_ERROR) << i;
+        EXPECT_EQ(messageTable[i].code, warning ? i - ERROR_CODE_COUNT : i) << i;
+    }
+    EXPECT_STREQ(ErrorFormat(0), "File '%s' not found");
+    EXPECT_STREQ(ErrorFormat(17), "Labels must start with an a letter, an underscore or a colon");
+    EXPECT_STREQ(ErrorFormat(24), "Expected %s got %s");
+    EXPECT_STREQ(WarningFormat(2),
+                 "Code or data below $20 will be overwritten by the header and loader");
+    EXPECT_STREQ(ErrorFormat(25), "Unknown message");
+    EXPECT_STREQ(WarningFormat(-1), "Unknown message");
+}
+
+TEST(MessageTable, CodedTextCarriesTheCodeInFourHexDigits) {
+    EXPECT_EQ(CodedErrorText(24, "label", "end of line"), "A0018: Expected label got end of line");
+    EXPECT_EQ(CodedErrorText(16), "A0010: Local label with no preceding global label");
+    EXPECT_EQ(CodedErrorText(8, 0x1F0), "A0008: Register $1f0 is read only");
+    EXPECT_EQ(CodedErrorText(4, "a", "b"),
+              "A0004: Recursive symbol definition for 'a' (when resolving 'b')");
+    EXPECT_EQ(CodedErrorText(12, '9'), "A000C: Invalid digit '9'");
+    EXPECT_EQ(CodedWarningText(2),
+              "A0002: Code or data below $20 will be overwritten by the header and loader");
+    EXPECT_EQ(CodedWarningText(0, 0x200, 0x000),
+              "A0000: Destination value is limited to 9 bits, value will be truncated "
+              "(old = $00000200 new = $000)");
+}
+
+TEST(DiagnosticPrinters, ErrorLineNamesTheBareFileName) {
+    EXPECT_EQ(Stderr([] { PrintError("src/dir/prog.asm", 3, 7, "bad %d", 5); }),
+              "prog.asm(3,7) error: bad 5\n");
+    EXPECT_EQ(Stderr([] { PrintError("c:\\src\\prog.asm", 1, 2, "%s", "x"); }),
+              "prog.asm(1,2) error: x\n");
+    EXPECT_EQ(Stderr([] { PrintError("prog.asm", 0, 0, "%s", "x"); }), "prog.asm(0,0) error: x\n");
+}
+
+TEST(DiagnosticPrinters, ErrorWithoutFileHasNoLocation) {
+    EXPECT_EQ(Stderr([] { PrintError(nullptr, 0, 0, "file not found: %s", "x.asm"); }),
+              "error: file not found: x.asm\n");
+}
+
+TEST(DiagnosticPrinters, WarningLine) {
+    EXPECT_EQ(Stderr([] { PrintWarning("a/b\\w.asm", 4, 2, "careful"); }),
+              "w.asm(4,2) warning: careful\n");
+    EXPECT_EQ(Stderr([] { PrintWarning(nullptr, 0, 0, "careful"); }),
+              "<no filename>(0,0) warning: careful\n");
+}
+
+TEST(DiagnosticPrinters, TextIsCutAt1023Characters) {
+    const std::string longText(2000, 'x');
+    std::string kept(1023, 'x');
+    EXPECT_EQ(Stderr([&] { PrintError("f.asm", 1, 2, "%s", longText.c_str()); }),
+              "f.asm(1,2) error: " + kept + "\n");
+    EXPECT_EQ(Stderr([&] { PrintWarning(nullptr, 1, 2, "%s", longText.c_str()); }),
+              "<no filename>(1,2) warning: " + kept + "\n");
+    std::string coded = CodedErrorText(3, longText.c_str());
+    EXPECT_EQ(coded.size(), 1023u);
+    EXPECT_EQ(coded.substr(0, 24), "A0003: Unknown symbol 'x");
+}
+
+TEST(DiagnosticPrinters, DisplayName) {
+    EXPECT_EQ(DisplayName("prog.asm"), "prog.asm");
+    EXPECT_EQ(DisplayName("a/b/prog.asm"), "prog.asm");
+    EXPECT_EQ(DisplayName("a\\b/c\\prog.asm"), "prog.asm");
+    EXPECT_EQ(DisplayName("dir/"), "");
+}
+
+} // namespace
