@@ -1,0 +1,53 @@
+#pragma once
+
+// One source line as the engine keeps it: where it came from, where it was
+// placed, its label, its keyword object and its operand tokens. The parser
+// fills it in pass 1; placing gives it an address and a label symbol; pass 2
+// reads it again to emit its bytes.
+
+#include "asm/frontend/SymbolTable.h"
+#include "asm/frontend/TokenStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Directive;
+class Instruction;
+struct AsmBlock;
+struct AsmMacro;
+struct Precondition;
+
+struct AsmLine {
+    AsmLine();
+    // Copies every parsed field: the streams token by token with their
+    // cursors and the label text; the copy opens no blocks of its own and
+    // carries no precondition (that is only used while a line is parsed).
+    AsmLine(const AsmLine& other);
+    AsmLine& operator=(const AsmLine&) = delete;
+    virtual ~AsmLine();
+
+    bool HasLabel() const { return !labelName.empty(); }
+
+    int32_t lineNumber = 0; // 0 for lines the driver makes itself
+    uint32_t address = 0;   // hub byte address, given when placed
+    uint32_t size = 0;      // bytes occupied; set by Parse before placing
+    bool isLocalLabel = false;
+    std::string labelName;                      // empty: no label
+    SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
+    SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
+    uint32_t conditionBits = 0;
+    uint32_t effectBits = 0;
+    bool immediate = false;               // the source operand was written with '#'
+    uint32_t code = 0;                    // encoded instruction long
+    Precondition* precondition = nullptr; // condition keyword read at the line's start
+    Instruction* instruction = nullptr;   // the keyword object when it is an Instruction
+    Directive* directive = nullptr;       // the keyword object; shared, not owned
+    AsmMacro* macro = nullptr;            // macro instantiated by this line
+    TokenStream dest;
+    TokenStream source;
+    TokenStream operands;          // directive operands, macro arguments, file names
+    AsmLine* blockOwner = nullptr; // on an `end` line: the line that opened its block
+    std::vector<std::unique_ptr<AsmBlock>> blocks; // blocks opened by this line
+};

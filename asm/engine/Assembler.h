@@ -1,0 +1,144 @@
+#pragma once
+
+// The assembler's context: everything one run makes and every operation the
+// keyword objects call back into. One Assembler is made per run; it owns the
+// placed lines, the global symbols, the image, the evaluator and the
+// file-name stack.
+
+#include "asm/engine/ROMImage.h"
+#include "asm/frontend/SymbolTable.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__GNUC__)
+#define ASSEMBLER_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define ASSEMBLER_PRINTF(fmt, first)
+#endif
+
+namespace daReda {
+class Stream;
+class FileStream;
+class PathList;
+} // namespace daReda
+
+class Expression;
+class Tokenizer;
+class TokenStream;
+struct AsmBlock;
+struct AsmLine;
+
+// Option bits handed to the constructor, in the order of the command line's
+// boolean options (N q v Z X S take 1, 2, 4, 8, 16, 32).
+enum AssemblerOption : uint32_t {
+    OPTION_CASE_INSENSITIVE = 1, // N: global labels ignore case
+    OPTION_QUIET = 2,            // q
+    OPTION_VERBOSE = 4,          // v: pass messages
+    OPTION_DUMP_LINES = 8,       // Z: tokenized-line dump after pass 2
+    OPTION_DUMP_SYMBOLS = 16,    // X: symbol dump after pass 2
+    OPTION_NO_SYSTEM_INCLUDE = 32,
+};
+
+class Assembler {
+public:
+    // Version 0.7.1 as one number, the value of __COGFORGE.
+    static constexpr int64_t VERSION = 701;
+    // First hub address after the header and loader; also the first cog base.
+    static constexpr uint32_t CODE_START = 0x20;
+
+    explicit Assembler(uint32_t optionBits);
+    virtual ~Assembler();
+    Assembler(const Assembler&) = delete;
+    Assembler& operator=(const Assembler&) = delete;
+
+    bool HasOption(uint32_t bit) const { return (options & bit) != 0; }
+
+    // --- Driver -----------------------------------------------------------
+    // Opens and assembles the main file: pass 1, then pass 2 when pass 1
+    // counted no error. False when the file cannot be opened.
+    bool Assemble(const char* fileName);
+    bool AssembleStream(daReda::Stream& stream, const char* fileName);
+    void Pass2();
+    // Reads an included file at this point of pass 1 (the include directive).
+    bool IncludeFile(const char* name);
+    void SetClockMode(uint32_t mode);
+    void SetClockFrequency(uint32_t hz);
+    void SetCrystalFrequency(uint32_t hz);
+    // PLL multiplier of the current clock mode; 1 when it names none.
+    uint32_t PllMultiplier() const;
+    // The -Z dump of every placed line.
+    void DumpLines() const;
+
+    // --- Line parser (pass 1) ---------------------------------------------
+    // Reads one line from `tokenizer`; false at the end of the file.
+    bool ParseLine();
+    // Reads the statement after the label; returns the kind that ended it.
+    int ParseStatement(AsmLine& line);
+
+    // --- Reporting --------------------------------------------------------
+    // The file named is the top of the file-name stack (none when empty).
+    void ReportErrorText(int line, int column, const char* format, ...) ASSEMBLER_PRINTF(4, 5);
+    void ReportWarningText(int line, int column, const char* format, ...) ASSEMBLER_PRINTF(4, 5);
+    void ReportErrorTextV(int line, int column, const char* format, va_list args);
+    void ReportWarningTextV(int line, int column, const char* format, va_list args);
+    // Coded messages, printed as "A%04X: <message>".
+    void ReportError(int line, int column, int code, ...);
+    void ReportWarning(int line, int column, int code, ...);
+    // Error 24, "Expected <description> got <name of kindFound>".
+    void ReportExpected(int kindFound, int line, int column, const char* description);
+
+    // --- Line operations --------------------------------------------------
+    // Hands a new line to the engine: recorded into the innermost open block,
+    // or placed (address, label, the directive's Place, a macro's Expand).
+    void AddLine(std::unique_ptr<AsmLine> line);
+    // Gives a line its address and its label symbol (pass 1).
+    void PlaceLine(AsmLine& line);
+    // The Parse of every block directive: opens a block owned by `line`.
+    int OpenBlock(AsmLine& line, int firstKind);
+    void PushBlock(AsmBlock* block);
+    // Feeds copies of the block's lines, except its owner, through AddLine.
+    void ReplayBlock(AsmBlock& block);
+    void PushFilename(const char* name); // null pushes "<no filename>"
+    void PopFilename();                  // nothing when empty
+    const char* CurrentFilename() const; // top of the stack, or null
+    // Adds the current token and the rest of the line to `stream`; returns
+    // TOKEN_EOL or TOKEN_EOF.
+    int CollectRest(int kind, TokenStream& stream);
+    // Reads to the end of the line; returns TOKEN_EOL or TOKEN_EOF.
+    int SkipLine(int kind);
+
+    // Defines a SYMBOL_CONSTANT integer in `symbols`.
+    void DefineConstant(const char* name, int64_t value);
+
+    // --- State --------------------------------------------------------------
+    std::vector<std::string> filenames; // file-name stack, top at the back
+    uint32_t options = 0;
+    std::unique_ptr<daReda::FileStream> sourceStream;
+    ROMImage image;
+    int32_t pass = 0; // 1 while reading, 2 while emitting
+    uint32_t errorCount = 0;
+    uint32_t warningCount = 0;
+    std::unique_ptr<Expression> expression;
+    Tokenizer* tokenizer = nullptr; // file being read; not owned
+    SymbolTable symbols;
+    std::vector<uint32_t> readOnlyRegisters;
+    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
+    daReda::PathList* includePaths = nullptr;    // not owned; may be none
+    uint32_t address = 0;
+    uint32_t cogBase = 0;
+    uint32_t clockFrequency = 0;
+    uint8_t clockMode = 0;
+    bool clockFrequencySet = false;
+    bool clockModeSet = false;
+
+private:
+    bool RunPass1(Tokenizer& fileTokenizer);
+    void DefineAddressSymbols(uint32_t hubAddress);
+    void CheckHubLimit(const AsmLine& line);
+};

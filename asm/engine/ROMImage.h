@@ -1,0 +1,69 @@
+#pragma once
+
+// The memory image pass 2 fills: a sparse copy of the chip's 32 KB hub memory,
+// held as pages sorted by address, and the writer of the .binary file (32-byte
+// header and boot loader, then everything from $20 up, with a checksum that
+// makes the file's bytes add up to $14 modulo 256).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ROMImage {
+public:
+    // One contiguous run of written bytes starting at hub address `base`.
+    // An address equal to base + size still belongs to the page: a write
+    // there extends it.
+    struct Page {
+        uint32_t base = 0;
+        std::vector<uint8_t> data;
+        uint32_t Size() const { return static_cast<uint32_t>(data.size()); }
+        uint32_t End() const { return base + Size(); }
+    };
+
+    // Size of hub memory; no byte at or past it is ever stored.
+    static constexpr uint32_t HUB_SIZE = 0x8000;
+    // First byte after the header and loader.
+    static constexpr uint32_t CODE_START = 0x20;
+    // Every file written sums to this value modulo 256.
+    static constexpr uint8_t CHECKSUM_TOTAL = 0x14;
+    static constexpr uint32_t DEFAULT_CLOCK_FREQUENCY = 12000000;
+
+    ROMImage() = default;
+    virtual ~ROMImage() = default;
+    ROMImage(const ROMImage&) = delete;
+    ROMImage& operator=(const ROMImage&) = delete;
+
+    // Stores `length` bytes at hub `address`; bytes at or past HUB_SIZE are
+    // dropped. Returns the number of bytes stored. Later writes win where
+    // they overlap earlier ones.
+    uint32_t Write(uint32_t address, const uint8_t* bytes, uint32_t length);
+    // Little-endian stores of 1, 2 and 4 bytes; each returns the bytes stored.
+    uint32_t WriteByte(uint32_t address, uint8_t value);
+    uint32_t WriteWord(uint32_t address, uint16_t value);
+    uint32_t WriteLong(uint32_t address, uint32_t value);
+
+    // Index of the first page with base <= address <= base + size, or -1.
+    int FindPage(uint32_t address) const;
+    // A new empty page at `address`, kept in address order; returns its index.
+    int NewPage(uint32_t address);
+    // Joins page index + 1 onto page index, filling any gap with zeros.
+    void MergeWithNext(int index);
+
+    // The byte that makes all bytes of the pages add up to CHECKSUM_TOTAL.
+    uint8_t Checksum() const;
+    void Clear();
+
+    // Completes the header (template, clock, area fields, checksum) and writes
+    // the file. When the file cannot be created, prints "Failed to open file
+    // for writing" for it through the error printer (uncounted) and returns
+    // false.
+    bool WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency);
+
+    // Byte at hub `address` as the file would hold it (0 where never written).
+    uint8_t ByteAt(uint32_t address) const;
+
+    uint32_t limit = HUB_SIZE;
+    std::vector<std::unique_ptr<Page>> pages; // ascending base, never overlapping
+    uint32_t highWater = 0;                   // one past the highest byte written; 0 when none
+};
