@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/StringList.h"
+
+namespace daReda {
+
+// A search path: directory names, tried in list order. Names the system forms
+// itself are in '/' form; names given by the user are kept as typed.
+class PathList : public StringList {
+public:
+    // Resolves name against each directory in turn (ResolvePath) and reports
+    // whether that file can be opened for reading. On success out holds the
+    // first readable path in '/' form; otherwise it holds the last attempt
+    // (empty when the list is empty). out must hold PATH_BUFFER_SIZE bytes;
+    // the path written is at most 1023 characters. A rooted name resolves to
+    // itself under every directory.
+    bool FindFile(const char* name, char* out) const;
+
+    // The same without a length limit.
+    bool FindFile(const char* name, std::string& out) const;
+};
+
+} // namespace daReda
