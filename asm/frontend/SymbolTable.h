@@ -1,0 +1,74 @@
+#pragma once
+
+// Named values of an assembly: labels, constants, variables, macros and the
+// predefined symbols. A hash index finds a symbol by name; a list keeps the
+// symbols in the order of their first definition, which the dump follows.
+// Every global label may own a second table for its local labels.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asm/frontend/Value.h"
+
+struct AsmLine;
+
+enum SymbolType {
+    SYMBOL_CONSTANT = 0,
+    SYMBOL_VARIABLE = 1,
+    SYMBOL_LABEL = 2,
+    SYMBOL_MACRO = 3,
+};
+
+class SymbolTable {
+public:
+    struct Symbol {
+        Symbol();
+        ~Symbol();
+        std::string name; // spelling of the first definition
+        int32_t type = SYMBOL_CONSTANT;
+        Value value;
+        AsmLine* line = nullptr;             // defining line, not owned; set once
+        std::unique_ptr<SymbolTable> locals; // local labels, made on first need
+        SymbolTable* table = nullptr;        // the table holding the symbol
+    };
+
+    explicit SymbolTable(bool caseSensitive);
+    virtual ~SymbolTable();
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+
+    // Defines `name`, or replaces only the type and value of the symbol that
+    // Find(name) finds (its name, line, locals and place stay). Never refuses.
+    Symbol* Define(int type, const char* name, const Value& value, AsmLine* line);
+    Symbol* Find(const char* name) const;
+    bool IsMacro(const char* name) const;
+    // Position in definition order of the symbol Find(name) finds, or -1.
+    int IndexOf(const char* name) const;
+    // Deletes the symbol Find(name) finds, with its locals; nothing if absent.
+    void Remove(const char* name);
+
+    // Starts with `_` or a letter and is not a keyword (keywords are lower case).
+    static bool IsValidName(const char* name);
+    // The symbol's locals table, created empty with its table's case rule.
+    static SymbolTable* Locals(Symbol* symbol);
+    // "<prefix><8 upper-case hex digits>" from the one program-wide counter,
+    // the first such name not in this table; empty once the counter is spent.
+    std::string UniqueName(const char* prefix) const;
+
+    // Prints the table for the symbol dump (title null: "Dumping Symbol Table").
+    void Dump(int indent, const char* title, FILE* out = stdout) const;
+
+    bool CaseSensitive() const { return caseSensitive; }
+    int Count() const { return static_cast<int>(symbols.size()); }
+    // Symbol at a position in definition order, or nullptr.
+    Symbol* At(int index) const;
+
+private:
+    struct Index;
+    bool caseSensitive;
+    std::unique_ptr<Index> index;
+    std::vector<Symbol*> symbols; // definition order; owns the symbols
+};

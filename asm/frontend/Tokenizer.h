@@ -1,0 +1,90 @@
+#pragma once
+
+// The language-independent lexical level: white space, line ends, comments,
+// quoted strings, numbers, booleans and words, one token per NextToken call.
+// Subclasses refine the character and word classes.
+//
+// End of input is out of band (END_OF_INPUT), never a byte value: every byte
+// of a source file, 0xFF included, is an ordinary character.
+
+#include <cstdint>
+#include <string>
+
+#include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/Value.h"
+
+namespace daReda {
+class Stream;
+}
+
+class Tokenizer {
+public:
+    static constexpr int END_OF_INPUT = -1;
+
+    Tokenizer();
+    virtual ~Tokenizer();
+    Tokenizer(const Tokenizer&) = delete;
+    Tokenizer& operator=(const Tokenizer&) = delete;
+
+    // Starts reading `input` (not owned); `name` (may be null) names the file
+    // in messages. Resets position and counters. Always true.
+    bool SetInput(daReda::Stream* input, const char* name);
+
+    // Scans one token; afterwards `value` holds its value and line/column the
+    // position of its last character. Returns a TokenKind or an operator kind.
+    int NextToken();
+
+    // value.text when the value is a string, else nullptr.
+    const char* StringValue() const { return value.StringOrNull(); }
+    // The file name given to SetInput, or nullptr.
+    const char* FileName() const { return hasFileName ? fileName.c_str() : nullptr; }
+
+    // Coded error: "A%04X: " and message-table entry `code` with the arguments.
+    void ReportError(int code, ...);
+    void ReportErrorText(const char* format, ...) COGFORGE_PRINTF(2, 3);
+    void ReportWarningText(const char* format, ...) COGFORGE_PRINTF(2, 3);
+
+    // Overridable scanning steps.
+    // Skips a comment starting at the current character; 0 at end of input.
+    virtual int SkipComment();
+    // Kind of a one-character token, or TOKEN_UNKNOWN for a word character.
+    virtual int ClassifyChar(int ch) const;
+    // Kind of the word in value.text, or TOKEN_UNKNOWN.
+    virtual int ClassifyWord();
+    // Scans a number at the current character; TOKEN_UNKNOWN when none starts.
+    virtual int ParseNumber();
+    // First kind number left to an extension.
+    virtual uint32_t FirstExtensionKind() const;
+    // Printable name of a kind, "<unknown token>" when unnamed.
+    virtual const char* KindName(int kind) const;
+
+    // State of the scan; read by the engine (position, counters, value).
+    daReda::Stream* stream = nullptr;
+    std::string fileName;
+    bool hasFileName = false;
+    int32_t line = 1;
+    int32_t column = 1;
+    int32_t errorCount = 0;
+    int32_t warningCount = 0;
+    int current = 0;   // character being consumed, or END_OF_INPUT
+    int lookahead = 0; // next character, or END_OF_INPUT
+    Value value;
+    DiagnosticPrinter errorHandler;
+    DiagnosticPrinter warningHandler;
+
+protected:
+    // Moves one character on: current takes the lookahead, a new lookahead is
+    // read (a CR read is replaced by the byte after it), and line/column move.
+    void Step();
+    // True for blank, tab, CR, LF and the end of input: where a word or number
+    // always ends.
+    static bool IsSeparator(int ch);
+
+private:
+    int ReadByte();
+    int ScanWhitespace();
+    int ScanQuotedString();
+    int ScanWord();
+    int ScanDigits(int radix);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// The value record shared by tokens and symbols and copied between them whole.
+
+#include <cstdint>
+#include <string>
+
+enum ValueType {
+    VALUE_NONE = 0,
+    VALUE_UNRESOLVED = 1,
+    VALUE_INT = 2,
+    VALUE_FLOAT = 3,
+    VALUE_STRING = 4,
+};
+
+struct Value {
+    // Longest text a value keeps; longer words and strings are cut to it.
+    static constexpr size_t TEXT_LIMIT = 1023;
+
+    int32_t type = VALUE_NONE;
+    int64_t integer = 0;
+    double real = 0.0;
+    std::string text; // meaningful when type is VALUE_STRING
+
+    static Value None() { return Value(); }
+    static Value Unresolved();
+    static Value Int(int64_t integer);
+    static Value String(const char* text);
+
+    // Replaces the text, keeping at most TEXT_LIMIT characters.
+    void SetText(const char* newText);
+    // text.c_str() when the value is a string, else nullptr.
+    const char* StringOrNull() const { return type == VALUE_STRING ? text.c_str() : nullptr; }
+};
