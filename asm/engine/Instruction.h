@@ -1,0 +1,51 @@
+#pragma once
+
+// A cog instruction mnemonic as a keyword object. Parse splits an instruction
+// line into its destination and source operands and its effects; Emit
+// evaluates the operands in pass 2 and writes the encoded long. The three
+// subclasses each change one default: CallInstruction (DEST is the return
+// label), HubInstruction (SRC is a fixed hub operation), NopInstruction
+// (condition defaults to never).
+
+#include "asm/engine/Directive.h"
+#include "asm/engine/InstructionTable.h"
+
+#include <cstdint>
+#include <string>
+
+class TokenStream;
+
+class Instruction : public Directive {
+public:
+    explicit Instruction(const InstructionRow& row);
+
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable& globals) override;
+    bool Place(Assembler& assembler, AsmLine& line) override;
+    bool Replay(Assembler& assembler, AsmLine& line) override;
+    bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override;
+    bool ResolveSymbol(Assembler& assembler, AsmLine& definingLine,
+                       SymbolTable::Symbol& symbol) override;
+
+    // Name of the condition a line without a condition keyword gets.
+    virtual const char* DefaultPrecondition() const;
+    // DEST when the instruction takes no destination operand.
+    virtual uint32_t DefaultDestination(Assembler& assembler, AsmLine& line);
+    // SRC when the instruction takes no source operand.
+    virtual uint32_t DefaultSource(Assembler& assembler, AsmLine& line);
+
+    const InstructionRow& row; // the table row this object was built from
+    std::string mnemonic;      // lower case, same text as `name`
+    uint32_t opcode;
+    bool hasDestination;
+    bool hasSource;
+    bool writesResult;
+    bool forceImmediate;
+
+private:
+    uint32_t DestinationField(Assembler& assembler, AsmLine& line);
+    uint32_t SourceField(Assembler& assembler, AsmLine& line);
+};
+
+// Evaluates a whole operand stream from its start; the low 32 bits.
+uint32_t EvaluateOperand(Assembler& assembler, TokenStream& stream);
