@@ -6,6 +6,7 @@
 // file-name stack.
 
 #include "asm/engine/ROMImage.h"
+#include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/SymbolTable.h"
 
 #include <cstdarg>
@@ -32,17 +33,6 @@ class TokenStream;
 struct AsmBlock;
 struct AsmLine;
 
-// Option bits handed to the constructor, in the order of the command line's
-// boolean options (N q v Z X S take 1, 2, 4, 8, 16, 32).
-enum AssemblerOption : uint32_t {
-    OPTION_CASE_INSENSITIVE = 1, // N: global labels ignore case
-    OPTION_QUIET = 2,            // q
-    OPTION_VERBOSE = 4,          // v: pass messages
-    OPTION_DUMP_LINES = 8,       // Z: tokenized-line dump after pass 2
-    OPTION_DUMP_SYMBOLS = 16,    // X: symbol dump after pass 2
-    OPTION_NO_SYSTEM_INCLUDE = 32,
-};
-
 class Assembler {
 public:
     // Version 0.7.1 as one number, the value of __COGFORGE.
@@ -50,12 +40,13 @@ public:
     // First hub address after the header and loader; also the first cog base.
     static constexpr uint32_t CODE_START = 0x20;
 
+    // `optionBits`: the bits of the boolean command-line options given.
     explicit Assembler(uint32_t optionBits);
     virtual ~Assembler();
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
 
-    bool HasOption(uint32_t bit) const { return (options & bit) != 0; }
+    bool HasOption(const AsmBoolOption& option) const { return option.IsSetIn(options); }
 
     // --- Driver -----------------------------------------------------------
     // Opens and assembles the main file: pass 1, then pass 2 when pass 1

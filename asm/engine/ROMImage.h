@@ -66,4 +66,7 @@ public:
     uint32_t limit = HUB_SIZE;
     std::vector<std::unique_ptr<Page>> pages; // ascending base, never overlapping
     uint32_t highWater = 0;                   // one past the highest byte written; 0 when none
+
+private:
+    uint32_t WriteLittleEndian(uint32_t address, uint32_t value, uint32_t count);
 };

@@ -1,1 +1,0 @@
-int engineDummy() { return 2; }
