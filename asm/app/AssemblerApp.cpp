@@ -1,0 +1,143 @@
+#include "asm/app/AssemblerApp.h"
+
+#include <cstdio>
+
+#include "asm/frontend/AsmBoolOption.h"
+#include "core/Getopt.h"
+#include "core/Paths.h"
+
+namespace {
+
+const char* const banner = "cogforge 0.7.1 - Propeller P8X32A macro assembler\n"
+                           "Copyright (c) the cogforge developers\n\n";
+
+bool IsSet(const AsmBoolOption& option, uint32_t options) {
+    return option.IsSetIn(options);
+}
+
+} // namespace
+
+void AssemblerApp::PrintBanner() {
+    std::fputs(banner, stdout);
+}
+
+void AssemblerApp::PrintUsage() {
+    PrintBanner();
+    std::fputs("Usage: cogforge [options] filename.asm\n\n", stdout);
+    std::fputs("Options:\n", stdout);
+    std::fputs("  -I <path>     Add an include path. -I may be used multiple times.\n", stdout);
+    std::fputs("  -o <filename> Specify output filename.\n", stdout);
+    std::fputs("\n", stdout);
+    for (const AsmBoolOption* option : AsmBoolOption::Registry())
+        std::printf("  -%c %s\n", option->letter, option->description);
+}
+
+const char* AssemblerApp::OptionString() {
+    if (optionString.empty()) {
+        for (const AsmBoolOption* option : AsmBoolOption::Registry())
+            optionString += option->letter;
+        optionString += "hJo:I:";
+    }
+    return optionString.c_str();
+}
+
+bool AssemblerApp::RefuseOption(const char* format, int letter) {
+    std::printf(format, letter);
+    PrintUsage();
+    failureStatus = EXIT_BAD_COMMAND;
+    return false;
+}
+
+bool AssemblerApp::ParseOptions(int argc, char** argv) {
+    daReda::Getopt getopt(OptionString());
+    for (;;) {
+        int result = getopt.Next(argc, argv);
+        switch (result) {
+        case -1:
+            if (getopt.optind < argc) {
+                inputName = argv[getopt.optind];
+                return true;
+            }
+            PrintUsage();
+            // A bare "cogforge" asks for the usage; options without a file are a mistake.
+            failureStatus = argc <= 1 ? EXIT_OK : EXIT_BAD_COMMAND;
+            return false;
+        case 'I':
+            includePaths.Add(getopt.optarg);
+            break;
+        case 'o':
+            outputName = getopt.optarg;
+            break;
+        case 'h':
+        case '?':
+            PrintUsage();
+            failureStatus = EXIT_OK;
+            return false;
+        case ':':
+            return RefuseOption("Option %c requires argument\n\n", getopt.optopt);
+        case 'J': // accepted by the scanner, refused here: it has no function
+        case '!':
+            return RefuseOption("%c is an invalid option\n\n", getopt.optopt);
+        default: {
+            AsmBoolOption* option = AsmBoolOption::Find(static_cast<char>(result));
+            if (!option)
+                return RefuseOption("%c is an invalid option\n\n", getopt.optopt);
+            options |= option->bit;
+            break;
+        }
+        }
+    }
+}
+
+std::string AssemblerApp::DeriveOutputName(const std::string& inputName) {
+    // Only a '.' in the file's own name counts, so "src.d/prog" gives
+    // "src.d/prog.binary" next to the source, never "src.binary".
+    size_t nameStart = inputName.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    size_t dot = inputName.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return inputName + ".binary";
+    return inputName.substr(0, dot) + ".binary";
+}
+
+void AssemblerApp::AddSystemIncludePath() {
+    if (IsSet(optionNoSystemInclude, options))
+        return;
+    const char* programDirectory = daReda::ProgramDirectory();
+    if (!programDirectory)
+        return; // without the executable's place there is no system directory to add
+    includePaths.Add(daReda::ResolvePath(std::string("../Include"), programDirectory).c_str());
+}
+
+bool AssemblerApp::PrepareRun(int argc, char** argv) {
+    includePaths.Clear();
+    includePaths.Add(daReda::ToForwardSlashes(std::string(daReda::CurrentDirectory())).c_str());
+    if (!ParseOptions(argc, argv))
+        return false;
+    AddSystemIncludePath();
+
+    bool verbose = IsSet(optionVerbose, options);
+    if (verbose && !IsSet(optionQuiet, options))
+        PrintBanner();
+    if (outputName.empty())
+        outputName = DeriveOutputName(inputName);
+    if (verbose) {
+        size_t slash = inputName.rfind('/');
+        std::printf("%s ...\n", inputName.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+int AssemblerApp::Run(int argc, char** argv) {
+    if (!PrepareRun(argc, argv))
+        return failureStatus;
+    return Assemble();
+}
+
+int AssemblerApp::Assemble() {
+    return EXIT_OK;
+}
+
+// The program's one application object; the process entry runs it.
+static AssemblerApp application;

@@ -1,1 +1,0 @@
-int appDummy() { return 2; }
