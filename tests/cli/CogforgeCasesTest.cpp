@@ -1,0 +1,204 @@
+// Runs every case directory under cases/ through the cogforge program and
+// compares what a user sees: standard output and standard error to the byte,
+// the exit status, and the bytes of the files the run wrote. README.md in this
+// folder describes the case format.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto runTimeLimit = std::chrono::seconds(30);
+
+bool ReadFile(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+std::string ReadFileOr(const fs::path& path, const std::string& fallback) {
+    std::string text;
+    return ReadFile(path, text) ? text : fallback;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Hex pairs with whitespace and '#' comments ignored, rewritten 16 bytes a line
+// so that a mismatch shows where it is.
+std::string NormalizeHex(const std::string& text) {
+    std::string digits;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '\n')
+            comment = false;
+        else if (c == '#')
+            comment = true;
+        else if (!comment && std::isxdigit(static_cast<unsigned char>(c)))
+            digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string lines;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        lines += digits.substr(i, 2);
+        lines += (i / 2 % 16 == 15 || i + 2 >= digits.size()) ? "\n" : " ";
+    }
+    return lines;
+}
+
+std::string BytesAsHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return NormalizeHex(hex);
+}
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs the program with args in workDir; its output goes to files beside it.
+RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
+                     const fs::path& captureDir) {
+    fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(COGFORGE_PATH));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = fork();
+    if (pid < 0)
+        return result;
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(COGFORGE_PATH, argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + runTimeLimit;
+    int waitStatus = 0;
+    while (waitpid(pid, &waitStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &waitStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(waitStatus))
+        result.status = WEXITSTATUS(waitStatus);
+    else if (WIFSIGNALED(waitStatus))
+        result.status = 128 + WTERMSIG(waitStatus);
+    result.out = ReadFileOr(outPath, "");
+    result.err = ReadFileOr(errPath, "");
+    return result;
+}
+
+class CogforgeCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(CogforgeCase, Run) {
+    const fs::path caseDir = fs::path(CASES_DIR) / GetParam();
+    const fs::path captureDir = fs::path(SCRATCH_DIR) / GetParam();
+    const fs::path scratch = captureDir / "work";
+    fs::remove_all(captureDir);
+    fs::create_directories(scratch);
+    if (fs::exists(caseDir / "files"))
+        fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
+    const std::string scratchText = fs::canonical(scratch).string();
+    auto expand = [&](const std::string& text) {
+        return ReplaceAll(text, "@SCRATCH@", scratchText);
+    };
+
+    std::vector<std::string> args;
+    for (const std::string& line : Lines(ReadFileOr(caseDir / "args", "")))
+        args.push_back(expand(line));
+    std::vector<std::string> cwd = Lines(ReadFileOr(caseDir / "cwd", ""));
+    fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
+
+    RunResult run = RunProgram(args, workDir, captureDir);
+
+    EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
+    EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
+    EXPECT_EQ(run.status, std::stoi(ReadFileOr(caseDir / "status", "0"))) << "exit status";
+
+    if (fs::exists(caseDir / "images")) {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "images")) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".hex")
+                continue;
+            fs::path relative = fs::relative(entry.path(), caseDir / "images").replace_extension();
+            std::string bytes;
+            ASSERT_TRUE(ReadFile(scratch / relative, bytes)) << relative << " was not written";
+            EXPECT_EQ(BytesAsHex(bytes), NormalizeHex(ReadFileOr(entry.path(), "")))
+                << "bytes of " << relative;
+        }
+    }
+    for (const std::string& name : Lines(ReadFileOr(caseDir / "absent", "")))
+        EXPECT_FALSE(fs::exists(scratch / name)) << name << " should not have been written";
+}
+
+std::vector<std::string> CaseNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(CASES_DIR)) {
+        if (entry.is_directory())
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CogforgeCase, testing::ValuesIn(CaseNames()), TestName);
+
+} // namespace
