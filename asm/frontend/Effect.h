@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-class Effect {
-public:
+struct Effect {
     Effect(const char* name, uint32_t mask, bool setsBit);
     virtual ~Effect() = default;
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-class Precondition {
-public:
+struct Precondition {
     Precondition(const char* name, uint32_t code);
     virtual ~Precondition() = default;
 

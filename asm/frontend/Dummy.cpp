@@ -1,1 +1,0 @@
-int frontendDummy() { return 2; }

@@ -1,0 +1,76 @@
+#include "asm/frontend/Effect.h"
+
+#include <memory>
+
+constexpr uint32_t R_BIT = 0x00800000;
+constexpr uint32_t C_BIT = 0x01000000;
+constexpr uint32_t Z_BIT = 0x02000000;
+
+const EffectRow effectTable[] = {
+    {"wr", R_BIT, true},  {"nr", R_BIT, false}, {"wc", C_BIT, true},
+    {"nc", C_BIT, false}, {"wz", Z_BIT, true},  {"nz", Z_BIT, false},
+};
+const int effectCount = sizeof effectTable / sizeof effectTable[0];
+
+namespace {
+
+int ToLowerAscii(int ch) {
+    return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+}
+
+std::string LowerCase(const char* text) {
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool EqualsIgnoringCase(const std::string& lower, const char* text) {
+    size_t i = 0;
+    for (; i < lower.size() && text[i]; ++i) {
+        if (lower[i] != ToLowerAscii(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return i == lower.size() && text[i] == '\0';
+}
+
+struct Registry {
+    std::vector<std::unique_ptr<Effect>> owned;
+    std::vector<Effect*> all;
+
+    Registry() {
+        for (int i = 0; i < effectCount; ++i) {
+            const EffectRow& row = effectTable[i];
+            owned.push_back(std::make_unique<Effect>(row.name, row.mask, row.setsBit));
+            all.push_back(owned.back().get());
+        }
+    }
+};
+
+Registry& Effects() {
+    static Registry registry;
+    return registry;
+}
+
+const struct RegisterAtStartup {
+    RegisterAtStartup() { Effects(); }
+} registerAtStartup;
+
+} // namespace
+
+Effect::Effect(const char* name, uint32_t mask, bool setsBit)
+    : name(LowerCase(name)), mask(mask), setsBit(setsBit) {}
+
+Effect* Effect::Find(const char* name) {
+    if (!name)
+        return nullptr;
+    for (Effect* effect : Effects().all) {
+        if (EqualsIgnoringCase(effect->name, name))
+            return effect;
+    }
+    return nullptr;
+}
+
+const std::vector<Effect*>& Effect::All() {
+    return Effects().all;
+}

@@ -1,0 +1,175 @@
+#include "asm/frontend/SymbolTable.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+#include "asm/frontend/KeywordTable.h"
+#include "core/HashTable.h"
+
+namespace {
+
+// One counter for the whole program: names made in any table, in either pass,
+// never repeat.
+uint32_t uniqueNameCounter = 0;
+constexpr uint32_t UNIQUE_NAME_LAST = 0xFFFFFFFFu;
+
+const char* ValueText(int type) {
+    switch (type) {
+    case VALUE_NONE:
+        return "<no value>\t";
+    case VALUE_UNRESOLVED:
+        return "<unresolved value>\t";
+    default:
+        return "<unknown type>\t\t";
+    }
+}
+
+const char* TypeText(int type) {
+    switch (type) {
+    case SYMBOL_CONSTANT:
+        return "CONSTANT\n";
+    case SYMBOL_VARIABLE:
+        return "VARIABLE\n";
+    case SYMBOL_LABEL:
+        return "LABEL\n";
+    case SYMBOL_MACRO:
+        return "MACRO\n";
+    default:
+        return "UNKNOWN\n";
+    }
+}
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+struct SymbolTable::Index {
+    explicit Index(bool caseSensitive) : byName(false, caseSensitive) {}
+    daReda::HashTable<Symbol*> byName; // compares key text, folded when not case-sensitive
+};
+
+SymbolTable::Symbol::Symbol() = default;
+SymbolTable::Symbol::~Symbol() = default;
+
+SymbolTable::SymbolTable(bool caseSensitive)
+    : caseSensitive(caseSensitive), index(std::make_unique<Index>(caseSensitive)) {}
+
+SymbolTable::~SymbolTable() {
+    for (Symbol* symbol : symbols)
+        delete symbol;
+}
+
+SymbolTable::Symbol* SymbolTable::Define(int type, const char* name, const Value& value,
+                                         AsmLine* line) {
+    if (!name)
+        return nullptr;
+    if (Symbol* existing = Find(name)) {
+        // A redefinition keeps the first spelling, line, locals and place.
+        existing->type = type;
+        existing->value = value;
+        return existing;
+    }
+    Symbol* symbol = new Symbol;
+    symbol->name = name;
+    symbol->type = type;
+    symbol->value = value;
+    symbol->line = line;
+    symbol->table = this;
+    index->byName.Insert(symbol->name, symbol);
+    symbols.push_back(symbol);
+    return symbol;
+}
+
+SymbolTable::Symbol* SymbolTable::Find(const char* name) const {
+    if (!name)
+        return nullptr;
+    return index->byName.Find(name);
+}
+
+bool SymbolTable::IsMacro(const char* name) const {
+    const Symbol* symbol = Find(name);
+    return symbol && symbol->type == SYMBOL_MACRO;
+}
+
+int SymbolTable::IndexOf(const char* name) const {
+    const Symbol* symbol = Find(name);
+    if (!symbol)
+        return -1;
+    auto it = std::find(symbols.begin(), symbols.end(), symbol);
+    return static_cast<int>(it - symbols.begin());
+}
+
+void SymbolTable::Remove(const char* name) {
+    if (!name)
+        return;
+    Symbol* symbol = index->byName.Remove(name);
+    if (!symbol)
+        return;
+    symbols.erase(std::find(symbols.begin(), symbols.end(), symbol));
+    delete symbol;
+}
+
+SymbolTable::Symbol* SymbolTable::At(int position) const {
+    if (position < 0 || position >= Count())
+        return nullptr;
+    return symbols[position];
+}
+
+bool SymbolTable::IsValidName(const char* name) {
+    if (!name || !(name[0] == '_' || IsLetter(name[0])))
+        return false;
+    return KeywordTable::Find(name) == nullptr;
+}
+
+SymbolTable* SymbolTable::Locals(Symbol* symbol) {
+    if (!symbol)
+        return nullptr;
+    if (!symbol->locals)
+        symbol->locals =
+            std::make_unique<SymbolTable>(symbol->table ? symbol->table->caseSensitive : true);
+    return symbol->locals.get();
+}
+
+std::string SymbolTable::UniqueName(const char* prefix) const {
+    char digits[9];
+    for (;;) {
+        if (uniqueNameCounter >= UNIQUE_NAME_LAST - 1)
+            return std::string(); // every name of the counter has been given out
+        ++uniqueNameCounter;
+        snprintf(digits, sizeof digits, "%08" PRIX32, uniqueNameCounter);
+        std::string name = prefix ? prefix : "";
+        name += digits;
+        if (name.size() > Value::TEXT_LIMIT)
+            name.resize(Value::TEXT_LIMIT);
+        if (!Find(name.c_str()))
+            return name;
+    }
+}
+
+void SymbolTable::Dump(int indent, const char* title, FILE* out) const {
+    fprintf(out, "%*s%s ...\n", indent, "", title ? title : "Dumping Symbol Table");
+    for (const Symbol* symbol : symbols) {
+        fprintf(out, "%*s   %s = ", indent, "", symbol->name.c_str());
+        const Value& value = symbol->value;
+        switch (value.type) {
+        case VALUE_INT:
+            fprintf(out, "<int> %lld $%08llx\t", static_cast<long long>(value.integer),
+                    static_cast<unsigned long long>(value.integer));
+            break;
+        case VALUE_FLOAT:
+            fprintf(out, "<float> %lf\t", value.real);
+            break;
+        case VALUE_STRING:
+            fprintf(out, "<string> %s\t", value.text.c_str());
+            break;
+        default:
+            fputs(ValueText(value.type), out);
+            break;
+        }
+        fputs(TypeText(symbol->type), out);
+        if (symbol->type == SYMBOL_LABEL && symbol->locals)
+            symbol->locals->Dump(indent + 3, "Local Symbols", out);
+    }
+}

@@ -1,0 +1,306 @@
+#include "asm/frontend/Tokenizer.h"
+
+#include <cstdarg>
+
+#include "asm/frontend/MessageTable.h"
+#include "core/Stream.h"
+
+namespace {
+
+constexpr int ERROR_END_OF_FILE_IN_NUMBER = 11;
+constexpr int ERROR_INVALID_DIGIT = 12;
+constexpr int ERROR_UNTERMINATED_STRING = 13;
+
+// Kinds a plain tokenizer names; the rest belong to subclasses.
+constexpr int BASE_NAMED_KINDS = TOKEN_FLOAT + 1;
+
+bool IsDigit(int ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool IsLetter(int ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+bool IsHexLetter(int ch) {
+    return (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+bool IsBlank(int ch) {
+    return ch == ' ' || ch == '\t';
+}
+bool IsLineEnd(int ch) {
+    return ch == '\r' || ch == '\n';
+}
+bool IsQuote(int ch) {
+    return ch == '"' || ch == '\'';
+}
+
+int ToLowerAscii(int ch) {
+    return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* word) {
+    size_t i = 0;
+    for (; i < text.size() && word[i]; ++i) {
+        if (ToLowerAscii(static_cast<unsigned char>(text[i])) != word[i])
+            return false;
+    }
+    return i == text.size() && word[i] == '\0';
+}
+
+// A digit's value, a letter's value as digit 10 and up, else -1.
+int DigitValue(int ch) {
+    if (IsDigit(ch))
+        return ch - '0';
+    if (IsLetter(ch))
+        return (ch >= 'a' ? ch - 'a' + 'A' : ch) - 55;
+    return -1;
+}
+
+void AppendBounded(std::string& text, int ch) {
+    if (text.size() < Value::TEXT_LIMIT)
+        text.push_back(static_cast<char>(ch));
+}
+
+} // namespace
+
+Tokenizer::Tokenizer() : errorHandler(PrintError), warningHandler(PrintWarning) {}
+
+Tokenizer::~Tokenizer() = default;
+
+bool Tokenizer::SetInput(daReda::Stream* input, const char* name) {
+    stream = input;
+    hasFileName = name != nullptr;
+    fileName = name ? name : "";
+    line = 1;
+    column = 1;
+    errorCount = 0;
+    warningCount = 0;
+    current = 0;
+    lookahead = 0;
+    // The NUL taken as the current character here counts one column, so the
+    // first character of line 1 is at column 3 (and after a line end at 2).
+    Step();
+    return true;
+}
+
+int Tokenizer::ReadByte() {
+    unsigned char byte = 0;
+    if (!stream || stream->Read(&byte, 1) != 1)
+        return END_OF_INPUT;
+    return byte;
+}
+
+void Tokenizer::Step() {
+    current = lookahead;
+    if (current == END_OF_INPUT)
+        return;
+    lookahead = ReadByte();
+    // A CR is dropped from the character sequence: CR LF becomes LF, a lone
+    // CR joins its neighbours; of two CRs in a row the second stays.
+    if (lookahead == '\r')
+        lookahead = ReadByte();
+    if (IsLineEnd(current)) {
+        ++line;
+        column = 1;
+    } else {
+        ++column;
+    }
+}
+
+bool Tokenizer::IsSeparator(int ch) {
+    return ch == END_OF_INPUT || IsBlank(ch) || IsLineEnd(ch);
+}
+
+int Tokenizer::NextToken() {
+    value.type = VALUE_NONE;
+    value.integer = 0;
+    value.text.clear();
+    // Every token ends on its own last character, so an ended lookahead
+    // means nothing is left to scan.
+    if (!stream || lookahead == END_OF_INPUT)
+        return TOKEN_EOF;
+    if (IsBlank(lookahead))
+        return ScanWhitespace();
+    Step();
+    if (current == END_OF_INPUT)
+        return TOKEN_EOF;
+    if (!SkipComment())
+        return TOKEN_EOF;
+    if (IsQuote(current))
+        return ScanQuotedString();
+    int kind = ParseNumber();
+    if (kind != TOKEN_UNKNOWN)
+        return kind;
+    kind = ClassifyChar(current);
+    if (kind != TOKEN_UNKNOWN)
+        return kind; // one-character tokens carry no value
+    return ScanWord();
+}
+
+int Tokenizer::ScanWhitespace() {
+    while (IsBlank(lookahead))
+        Step();
+    return TOKEN_WHITESPACE;
+}
+
+int Tokenizer::SkipComment() {
+    if (current != ';' && !(current == '/' && lookahead == '/'))
+        return 1;
+    // The line end stays current, so the caller returns TOKEN_EOL for it.
+    while (!IsLineEnd(current)) {
+        Step();
+        if (current == END_OF_INPUT)
+            return 0;
+    }
+    return 1;
+}
+
+int Tokenizer::ScanQuotedString() {
+    const int kind = current == '"' ? TOKEN_STRING : TOKEN_ALT_STRING;
+    std::string& text = value.text;
+    int previous = current;
+    bool previousStored = false; // a backslash cut by the length limit is not removed
+    Step();
+    while (current != END_OF_INPUT) {
+        const int ch = current;
+        const bool escaped = previous == '\\';
+        // Either quote ends the string, whichever opened it.
+        if (IsQuote(ch) && !escaped) {
+            value.type = VALUE_STRING;
+            return kind;
+        }
+        if (IsLineEnd(ch) && !escaped) {
+            ReportError(ERROR_UNTERMINATED_STRING);
+            value.type = VALUE_STRING;
+            return kind;
+        }
+        if ((IsQuote(ch) || IsLineEnd(ch)) && previousStored)
+            text.pop_back(); // the backslash that escaped it
+        previousStored = text.size() < Value::TEXT_LIMIT;
+        AppendBounded(text, ch);
+        previous = ch;
+        Step();
+    }
+    text.clear(); // a string cut off by the end of input is dropped
+    return TOKEN_EOF;
+}
+
+int Tokenizer::ParseNumber() {
+    const int ch = current;
+    const int la = lookahead;
+    int radix = 0;
+    if ((ch == '$' || ch == '%' || ch == '.') && (IsDigit(la) || IsHexLetter(la))) {
+        radix = ch == '$' ? 16 : ch == '%' ? 2 : 10;
+        Step();
+    } else if (ch == '0' && (la == 'b' || la == 'x')) {
+        radix = la == 'b' ? 2 : 16;
+        Step();
+        Step();
+    } else if (ch == '0' && IsDigit(la)) {
+        radix = 8;
+        Step();
+    } else if (IsDigit(ch)) {
+        radix = 10;
+    } else {
+        return TOKEN_UNKNOWN; // a lone $ % . is an operator or part of a word
+    }
+    if (current == END_OF_INPUT) {
+        ReportError(ERROR_END_OF_FILE_IN_NUMBER);
+        return TOKEN_EOF;
+    }
+    return ScanDigits(radix);
+}
+
+int Tokenizer::ScanDigits(int radix) {
+    uint64_t number = 0; // wraps like the 64-bit arithmetic of expressions
+    for (;;) {
+        const int ch = current;
+        if (ch == END_OF_INPUT) {
+            // Reached after a trailing `_` or `.`: nothing to call a digit.
+            ReportError(ERROR_END_OF_FILE_IN_NUMBER);
+            break;
+        }
+        if (ch == '_') {
+            Step();
+            continue;
+        }
+        if (ch == '.') {
+            ReportWarningText("Floating point is currently unimplemented");
+            Step();
+            continue;
+        }
+        const int digit = DigitValue(ch);
+        if (digit < 0 || digit >= radix) {
+            ReportError(ERROR_INVALID_DIGIT, ch); // the character goes with the number
+            break;
+        }
+        number = number * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+        if (IsSeparator(lookahead) || ClassifyChar(lookahead) != TOKEN_UNKNOWN)
+            break;
+        Step();
+    }
+    value.type = VALUE_INT;
+    value.integer = static_cast<int64_t>(number);
+    return TOKEN_INTEGER;
+}
+
+int Tokenizer::ScanWord() {
+    std::string& text = value.text;
+    text.assign(1, static_cast<char>(current));
+    while (!IsSeparator(lookahead) && ClassifyChar(lookahead) == TOKEN_UNKNOWN) {
+        Step();
+        AppendBounded(text, current); // the rest of a long word is consumed and dropped
+    }
+    const int kind = ClassifyWord();
+    if (kind == TOKEN_UNKNOWN)
+        value.type = VALUE_STRING;
+    return kind;
+}
+
+int Tokenizer::ClassifyChar(int ch) const {
+    return IsLineEnd(ch) ? TOKEN_EOL : TOKEN_UNKNOWN;
+}
+
+int Tokenizer::ClassifyWord() {
+    const bool isTrue = EqualsIgnoringCase(value.text, "true");
+    if (!isTrue && !EqualsIgnoringCase(value.text, "false"))
+        return TOKEN_UNKNOWN;
+    value.type = VALUE_INT;
+    value.integer = isTrue ? 1 : 0;
+    return TOKEN_BOOLEAN;
+}
+
+uint32_t Tokenizer::FirstExtensionKind() const {
+    return TOKEN_DIRECTIVE;
+}
+
+const char* Tokenizer::KindName(int kind) const {
+    return kind >= 0 && kind < BASE_NAMED_KINDS ? FixedKindName(kind) : UNKNOWN_TOKEN_NAME;
+}
+
+void Tokenizer::ReportError(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    const std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    ReportErrorText("%s", text.c_str());
+}
+
+void Tokenizer::ReportErrorText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatMessageTextV(format, args);
+    va_end(args);
+    if (errorHandler)
+        errorHandler(FileName(), line, column, "%s", text.c_str());
+    ++errorCount;
+}
+
+void Tokenizer::ReportWarningText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatMessageTextV(format, args);
+    va_end(args);
+    if (warningHandler)
+        warningHandler(FileName(), line, column, "%s", text.c_str());
+    ++warningCount;
+}
