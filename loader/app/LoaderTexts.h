@@ -1,0 +1,51 @@
+#pragma once
+
+// Every text propflash shows, in one place. The dialog, the message boxes and
+// the terminal mode all read them from here, so a text reads the same
+// wherever it appears.
+namespace LoaderTexts {
+
+constexpr int VERSION_MAJOR = 0;
+constexpr int VERSION_MINOR = 6;
+constexpr int VERSION_PATCH = 0;
+
+constexpr const char* CAPTION = "Quellon Loader";
+constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
+constexpr const char* COPYRIGHT = "Copyright (c) the cogforge and propflash developers";
+
+constexpr const char* USAGE_BODY = "Usage: propflash [options] <filename>\n\n"
+                                   "Options:\n"
+                                   "  -P             Invoke Prop Loader\n"
+                                   "Proploader Specific:\n"
+                                   "  -e             Program EEPROM\n";
+
+constexpr const char* MISSING_ARGUMENT = "Option %c requires argument";
+constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
+constexpr const char* BOOTLOADER_UNSUPPORTED =
+    "Bootloader command line options are not yet supported";
+constexpr const char* NO_DISPLAY = "No display available: the dialog cannot open.\n"
+                                   "Give an image file to upload it from the terminal.\n";
+constexpr const char* WRONG_FILE = "I asked for Propeller Binary files. I have no idea what this "
+                                   "is.\nChoose a better file.";
+
+constexpr const char* PROGRESS_TITLE = "Please Wait";
+constexpr const char* PROGRESS_COMMAND_LINE = "Writing Program Memory ...";
+constexpr const char* PROGRESS_DIALOG = "Writing RAM ...";
+
+constexpr const char* DIALOG_TITLE = "Prop Loader";
+constexpr const char* COMMANDS_BOX = "Commands";
+constexpr const char* FIRMWARE_BOX = "Prop Loader Firmware";
+constexpr const char* CONNECT_INITIAL = "&Connect";
+constexpr const char* CONNECT = "Connect";
+constexpr const char* DISCONNECT = "Disconnect";
+constexpr const char* WRITE_RAM = "&Write Ram";
+constexpr const char* PROGRAM_EEPROM = "&Program EEPROM";
+constexpr const char* VERSION_UNKNOWN = "Version - Unknown";
+constexpr const char* VERSION_KNOWN = "Version - %d";
+
+constexpr const char* OPEN_TITLE = "Open";
+constexpr const char* OPEN_EXTENSION = ".binary";
+constexpr const char* OPEN_WILDCARD =
+    "Propeller Binary Files (*.binary)|*.binary|All Files (*.*)|*.*";
+
+} // namespace LoaderTexts

@@ -1,0 +1,51 @@
+#include "loader/app/LoaderUi.h"
+
+#include "loader/app/LoaderTexts.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+namespace {
+
+WindowUi windowUi;
+LoaderUi* current = &windowUi;
+
+// The progress window of an upload. It has no cancel button: the protocol
+// runs to its end on the GUI thread and cannot be stopped half-way.
+class DialogProgress : public ProgressView {
+public:
+    DialogProgress(wxWindow* parent, const wxString& message)
+        : dialog(new wxProgressDialog(LoaderTexts::PROGRESS_TITLE, message, 100, parent,
+                                      wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME)) {}
+    ~DialogProgress() override { delete dialog; }
+
+    void Update(int value, const wxString& message) override { dialog->Update(value, message); }
+
+private:
+    wxProgressDialog* dialog;
+};
+
+} // namespace
+
+LoaderUi& LoaderUi::Current() {
+    return *current;
+}
+
+void LoaderUi::Install(LoaderUi* ui) {
+    current = ui ? ui : &windowUi;
+}
+
+void WindowUi::ShowError(const wxString& text) {
+    wxMessageBox(text, LoaderTexts::CAPTION, wxOK | wxICON_ERROR);
+}
+
+wxString WindowUi::ChooseImage() {
+    return wxFileSelector(LoaderTexts::OPEN_TITLE, wxEmptyString, wxEmptyString,
+                          LoaderTexts::OPEN_EXTENSION, LoaderTexts::OPEN_WILDCARD,
+                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+}
+
+std::unique_ptr<ProgressView> WindowUi::OpenProgress(wxWindow* parent, const wxString& message) {
+    return std::make_unique<DialogProgress>(parent, message);
+}

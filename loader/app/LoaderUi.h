@@ -1,0 +1,39 @@
+#pragma once
+
+#include "loader/app/ProgressView.h"
+
+#include <memory>
+#include <wx/string.h>
+
+class wxWindow;
+
+// The places where propflash waits for the person at the screen or speaks to
+// them: error and usage message boxes, the file selector, the progress window.
+// Everything else reaches these through LoaderUi::Current(), so a terminal
+// without a display can stand in for the windows.
+class LoaderUi {
+public:
+    virtual ~LoaderUi() = default;
+
+    // An error or usage text, captioned "Quellon Loader".
+    virtual void ShowError(const wxString& text) = 0;
+
+    // The path of the image to upload; empty when the choice was cancelled.
+    virtual wxString ChooseImage() = 0;
+
+    // A progress display titled "Please Wait" with the first message shown.
+    virtual std::unique_ptr<ProgressView> OpenProgress(wxWindow* parent,
+                                                       const wxString& message) = 0;
+
+    static LoaderUi& Current();
+    // Makes ui the current one (not owned); null restores the windowed one.
+    static void Install(LoaderUi* ui);
+};
+
+// The windowed interface: wxMessageBox, wxFileSelector, wxProgressDialog.
+class WindowUi : public LoaderUi {
+public:
+    void ShowError(const wxString& text) override;
+    wxString ChooseImage() override;
+    std::unique_ptr<ProgressView> OpenProgress(wxWindow* parent, const wxString& message) override;
+};

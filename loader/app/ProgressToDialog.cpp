@@ -1,0 +1,32 @@
+#include "loader/app/ProgressToDialog.h"
+
+#include "loader/app/LoaderSession.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t STAGE_ERROR = -1;
+constexpr int32_t STAGE_DONE = 3;
+
+} // namespace
+
+int ProgressValue(uint32_t position, uint32_t total) {
+    if (total == 0) {
+        return 0;
+    }
+    double value = std::trunc((100.0 / total) * position);
+    // A position past the total would push the bar past its end.
+    return value > 100.0 ? 100 : static_cast<int>(value);
+}
+
+void ProgressToDialog(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
+    auto* session = static_cast<LoaderSession*>(user);
+    if (stage == STAGE_DONE || stage == STAGE_ERROR) {
+        session->progress.reset();
+        return;
+    }
+    if (session->progress) {
+        session->progress->Update(ProgressValue(position, total), PropLoader::StageName(stage));
+    }
+}

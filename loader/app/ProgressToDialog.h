@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+class PropLoader;
+
+// The progress callback of every upload; user is the LoaderSession whose
+// progress display shows it. "Done" and "Error" close the display; every other
+// stage moves it to trunc(100 / total * position) with the stage's name.
+void ProgressToDialog(PropLoader* loader, int32_t stage, uint32_t position, uint32_t total,
+                      void* user);
+
+// The bar value for position of total, 0 to 100.
+int ProgressValue(uint32_t position, uint32_t total);

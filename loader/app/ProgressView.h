@@ -1,0 +1,13 @@
+#pragma once
+
+#include <wx/string.h>
+
+// A window (or terminal line) that shows how far an upload has come. It is
+// open from its creation to its destruction; destroying it closes it.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+
+    // value runs from 0 to 100; message names the current stage.
+    virtual void Update(int value, const wxString& message) = 0;
+};

@@ -1,0 +1,157 @@
+#include "loader/app/PropLoaderDlg.h"
+
+#include "loader/app/LoaderTexts.h"
+#include "loader/app/LoaderUi.h"
+#include "loader/app/ProgressToDialog.h"
+
+#include <exception>
+#include <string>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr int32_t COMMAND_RAM = 1;
+constexpr int32_t COMMAND_EEPROM = 3;
+
+wxButton* NewButton(wxWindow* parent, wxWindowID id, const char* label) {
+    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                        "button");
+}
+
+wxStaticText* NewText(wxWindow* parent, wxWindowID id, const wxString& text) {
+    return new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+}
+
+} // namespace
+
+PropLoaderDlg::PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& title,
+                             const wxPoint& pos, const wxSize& size, long style,
+                             const wxString& name)
+    : wxDialog(parent, id, title, pos, size, style, name) {
+    BuildLayout();
+    Bind(wxEVT_CLOSE_WINDOW, &PropLoaderDlg::OnClose, this);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnWriteRam, this, ID_WRITE_RAM);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnProgramEeprom, this, ID_PROGRAM_EEPROM);
+    writeRamButton->Disable();
+    programEepromButton->Disable();
+}
+
+PropLoaderDlg::~PropLoaderDlg() {
+    session.Drop();
+}
+
+void PropLoaderDlg::BuildLayout() {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    wxString versionLine = wxString::Format(LoaderTexts::VERSION_LINE, LoaderTexts::VERSION_MAJOR,
+                                            LoaderTexts::VERSION_MINOR, LoaderTexts::VERSION_PATCH);
+    top->Add(NewText(this, wxID_ANY, versionLine),
+             wxSizerFlags(0).Align(wxCENTRE).Border(wxTOP | wxBOTTOM, 5));
+    top->Add(NewText(this, wxID_ANY, LoaderTexts::COPYRIGHT),
+             wxSizerFlags(0).Align(wxCENTRE).Border(wxBOTTOM, 20));
+
+    // Controls inside a static box are children of the box, as wxWidgets 3
+    // asks, so they draw above its frame.
+    auto* commands = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::COMMANDS_BOX);
+    wxWindow* box = commands->GetStaticBox();
+    connectButton = NewButton(box, ID_CONNECT, LoaderTexts::CONNECT_INITIAL);
+    writeRamButton = NewButton(box, ID_WRITE_RAM, LoaderTexts::WRITE_RAM);
+    programEepromButton = NewButton(box, ID_PROGRAM_EEPROM, LoaderTexts::PROGRAM_EEPROM);
+    commands->Add(connectButton, wxSizerFlags(0));
+    commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
+
+    auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);
+    versionText = NewText(firmware->GetStaticBox(), ID_VERSION, LoaderTexts::VERSION_UNKNOWN);
+    firmware->Add(versionText, wxSizerFlags(0).Border(wxALL, 5));
+    top->Add(firmware, wxSizerFlags(0).Expand().Border(wxALL, 5));
+
+    SetSizer(top, true); // the dialog keeps the size it was given
+    Layout();
+}
+
+void PropLoaderDlg::OnClose(wxCloseEvent&) {
+    Destroy();
+}
+
+void PropLoaderDlg::OnConnect(wxCommandEvent&) {
+    session.Drop();
+    ResetControls();
+    session.loader = std::make_unique<PropLoader>();
+    session.loader->progressCallback = ProgressToDialog;
+    session.loader->progressUser = &session;
+    try {
+        session.loader->Connect();
+    } catch (const std::exception& error) {
+        LoaderUi::Current().ShowError(wxString::FromUTF8(error.what()));
+        session.Drop();
+        return;
+    }
+    ShowConnected();
+}
+
+void PropLoaderDlg::OnDisconnect(wxCommandEvent&) {
+    Disconnect();
+}
+
+void PropLoaderDlg::Disconnect() {
+    session.Drop();
+    ResetControls();
+}
+
+void PropLoaderDlg::ShowConnected() {
+    versionText->SetLabel(
+        wxString::Format(LoaderTexts::VERSION_KNOWN, int(session.loader->version)));
+    connectButton->SetLabel(LoaderTexts::DISCONNECT);
+    writeRamButton->Enable();
+    programEepromButton->Enable();
+    Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnDisconnect, this, ID_CONNECT);
+    Layout();
+}
+
+void PropLoaderDlg::ResetControls() {
+    connectButton->SetLabel(LoaderTexts::CONNECT);
+    writeRamButton->Disable();
+    programEepromButton->Disable();
+    // Unbinding what is not bound does nothing, so this holds from either state.
+    Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnDisconnect, this, ID_CONNECT);
+    Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
+}
+
+void PropLoaderDlg::OnWriteRam(wxCommandEvent&) {
+    DoUpload(false);
+}
+
+void PropLoaderDlg::OnProgramEeprom(wxCommandEvent&) {
+    DoUpload(true);
+}
+
+void PropLoaderDlg::DoUpload(bool programEeprom) {
+    if (!session.loader) {
+        return; // the buttons are disabled while disconnected
+    }
+    LoaderUi& ui = LoaderUi::Current();
+    wxString path = ui.ChooseImage();
+    if (path.empty()) {
+        return;
+    }
+    try {
+        if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
+            ui.ShowError(LoaderTexts::WRONG_FILE);
+            return;
+        }
+        session.progress = ui.OpenProgress(this, LoaderTexts::PROGRESS_DIALOG);
+        session.loader->Upload(programEeprom ? COMMAND_EEPROM : COMMAND_RAM);
+        session.progress.reset();
+    } catch (const std::exception& error) {
+        session.progress.reset();
+        ui.ShowError(wxString::FromUTF8(error.what()));
+        Disconnect();
+    }
+}
