@@ -1,1 +1,12 @@
-int main(){return 0;}
+#include <cstdio>
+
+#include "core/Application.h"
+
+int main(int argc, char** argv) {
+    daReda::Application* application = daReda::Application::Instance();
+    if (!application) {
+        std::fputs("no application object\n", stderr);
+        return 1;
+    }
+    return application->Run(argc, argv);
+}

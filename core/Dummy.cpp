@@ -1,1 +1,0 @@
-int daRedaDummy() { return 1; }
