@@ -88,7 +88,7 @@ protected:
     void LeaveNesting() { --nesting; }
 
 private:
-    int ResolveUnresolved(Assembler& assembler, TokenStream& stream, SymbolTable::Symbol& symbol);
+    bool ResolveUnresolved(Assembler& assembler, TokenStream& stream, SymbolTable::Symbol& symbol);
 
     uint32_t nesting = 0;
     // Constants whose definitions are being evaluated, innermost last: meeting
