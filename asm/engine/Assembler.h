@@ -128,8 +128,20 @@ public:
     bool clockFrequencySet = false;
     bool clockModeSet = false;
 
+    // Deepest include nesting; an include below it is refused with an error.
+    static constexpr int MAX_INCLUDE_DEPTH = 32;
+
 private:
-    bool RunPass1(Tokenizer& fileTokenizer);
+    void SetUpTokenizer(Tokenizer& fileTokenizer);
+    void RunPass1(Tokenizer& fileTokenizer);
     void DefineAddressSymbols(uint32_t hubAddress);
-    void CheckHubLimit(const AsmLine& line);
+    bool FitsInHub(const AsmLine& line);
+    void DumpStream(const TokenStream& stream) const;
+    std::unique_ptr<AsmLine> MakeDriverLine(const char* keyword);
+
+    // Lines that opened a block. Such a line is recorded as the first line of
+    // its own block, so it would own itself; the assembler keeps it instead.
+    // Replays skip a block's owner, so nothing else changes.
+    std::vector<std::unique_ptr<AsmLine>> blockOpeners;
+    int includeDepth = 0;
 };

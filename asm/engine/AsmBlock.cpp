@@ -1,0 +1,5 @@
+#include "asm/engine/AsmBlock.h"
+
+#include "asm/engine/AsmLine.h"
+
+AsmBlock::~AsmBlock() = default;

@@ -1,0 +1,180 @@
+#include "asm/engine/Assembler.h"
+
+#include "asm/engine/AsmBlock.h"
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/AsmMacro.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/Expression.h"
+#include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/MessageTable.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/TokenStream.h"
+#include "asm/frontend/Tokenizer.h"
+#include "core/FileStream.h"
+
+namespace {
+// Error code of "Expected %s got %s".
+constexpr int ERROR_EXPECTED = 24;
+} // namespace
+
+Assembler::Assembler(uint32_t optionBits)
+    : options(optionBits), symbols(!optionCaseInsensitive.IsSetIn(optionBits)) {}
+
+Assembler::~Assembler() {
+    // Placed lines first: their copies point at the block openers' blocks.
+    lines.clear();
+    blockOpeners.clear();
+    image.Clear();
+    currentLabel = nullptr;
+    expression.reset();
+    sourceStream.reset();
+    filenames.clear();
+}
+
+// --- Reporting -------------------------------------------------------------
+
+void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
+    std::string text = FormatMessageTextV(format, args);
+    PrintError(CurrentFilename(), line, column, "%s", text.c_str());
+    ++errorCount;
+}
+
+void Assembler::ReportWarningTextV(int line, int column, const char* format, va_list args) {
+    std::string text = FormatMessageTextV(format, args);
+    PrintWarning(CurrentFilename(), line, column, "%s", text.c_str());
+    ++warningCount;
+}
+
+void Assembler::ReportErrorText(int line, int column, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportErrorTextV(line, column, format, args);
+    va_end(args);
+}
+
+void Assembler::ReportWarningText(int line, int column, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportWarningTextV(line, column, format, args);
+    va_end(args);
+}
+
+void Assembler::ReportError(int line, int column, int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    ReportErrorText(line, column, "%s", text.c_str());
+}
+
+void Assembler::ReportWarning(int line, int column, int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedWarningTextV(code, args);
+    va_end(args);
+    ReportWarningText(line, column, "%s", text.c_str());
+}
+
+void Assembler::ReportExpected(int kindFound, int line, int column, const char* description) {
+    const char* found = tokenizer ? tokenizer->KindName(kindFound) : FixedKindName(kindFound);
+    ReportError(line, column, ERROR_EXPECTED, description, found ? found : UNKNOWN_TOKEN_NAME);
+}
+
+// --- Line operations ---------------------------------------------------------
+
+void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
+    if (!line)
+        return;
+    if (!openBlocks.empty() && openBlocks.back()) {
+        AsmBlock* block = openBlocks.back();
+        if (block->owner == line.get())
+            blockOpeners.push_back(std::move(line));
+        else
+            block->lines.push_back(std::move(line));
+        return;
+    }
+    AsmLine& placed = *line;
+    PlaceLine(placed);
+    lines.push_back(std::move(line));
+    if (placed.directive)
+        placed.directive->Place(*this, placed);
+    if (placed.macro)
+        placed.macro->Expand(*this, placed);
+}
+
+void Assembler::PlaceLine(AsmLine& line) {
+    line.address = address;
+    if (line.size > 0)
+        address += line.size;
+    if (line.HasLabel()) {
+        SymbolTable* table = line.labelTable ? line.labelTable : &symbols;
+        SymbolTable::Symbol* existing = table->Find(line.labelName.c_str());
+        // A variable keeps its value: `set` on this line (or an earlier one)
+        // owns it.
+        if (!existing || existing->type != SYMBOL_VARIABLE) {
+            line.labelSymbol = table->Define(SYMBOL_LABEL, line.labelName.c_str(),
+                                             Value::Int(line.address), &line);
+            if (!line.isLocalLabel)
+                currentLabel = line.labelSymbol;
+        }
+    }
+    DefineAddressSymbols(address);
+}
+
+int Assembler::OpenBlock(AsmLine& line, int firstKind) {
+    auto block = std::make_unique<AsmBlock>(BLOCK_PLAIN, &line);
+    openBlocks.push_back(block.get());
+    line.blocks.push_back(std::move(block));
+    return firstKind;
+}
+
+void Assembler::PushBlock(AsmBlock* block) {
+    openBlocks.push_back(block);
+}
+
+void Assembler::ReplayBlock(AsmBlock& block) {
+    // By index: placing a copy may record lines elsewhere, never into this
+    // closed block, but the loop must not depend on that.
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        const AsmLine& recorded = *block.lines[i];
+        if (&recorded == block.owner)
+            continue;
+        AddLine(std::make_unique<AsmLine>(recorded));
+    }
+}
+
+void Assembler::PushFilename(const char* name) {
+    filenames.emplace_back(name ? name : "<no filename>");
+}
+
+void Assembler::PopFilename() {
+    if (!filenames.empty())
+        filenames.pop_back();
+}
+
+const char* Assembler::CurrentFilename() const {
+    return filenames.empty() ? nullptr : filenames.back().c_str();
+}
+
+int Assembler::CollectRest(int kind, TokenStream& stream) {
+    while (kind != TOKEN_EOL && kind != TOKEN_EOF && tokenizer) {
+        stream.Add(kind, tokenizer->value, tokenizer->line, tokenizer->column);
+        kind = tokenizer->NextToken();
+    }
+    return tokenizer ? kind : TOKEN_EOF;
+}
+
+int Assembler::SkipLine(int kind) {
+    while (kind != TOKEN_EOL && kind != TOKEN_EOF && tokenizer)
+        kind = tokenizer->NextToken();
+    return tokenizer ? kind : TOKEN_EOF;
+}
+
+void Assembler::DefineConstant(const char* name, int64_t value) {
+    symbols.Define(SYMBOL_CONSTANT, name, Value::Int(value), nullptr);
+}
+
+void Assembler::DefineAddressSymbols(uint32_t hubAddress) {
+    DefineConstant("__ADDR", hubAddress);
+    DefineConstant("__COGADDR", static_cast<uint32_t>(hubAddress - cogBase) >> 2);
+}

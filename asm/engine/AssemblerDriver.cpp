@@ -1,0 +1,272 @@
+// The two passes, includes, clock settings and the line dump.
+
+#include "asm/engine/Assembler.h"
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/AsmMacro.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/Expression.h"
+#include "asm/engine/Instruction.h"
+#include "asm/frontend/AssemblyTokenizer.h"
+#include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/TokenKind.h"
+#include "core/FileStream.h"
+#include "core/PathList.h"
+
+#include <cstdio>
+
+namespace {
+constexpr int WARNING_BELOW_HEADER = 2;
+} // namespace
+
+bool Assembler::Assemble(const char* fileName) {
+    sourceStream = std::make_unique<daReda::FileStream>();
+    if (!fileName || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
+        ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
+        sourceStream.reset();
+        return false;
+    }
+    return AssembleStream(*sourceStream, fileName);
+}
+
+bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
+    PushFilename(fileName);
+    currentLabel = nullptr;
+    errorCount = 0;
+    warningCount = 0;
+    address = CODE_START;
+    cogBase = CODE_START;
+    DefineConstant("__COGFORGE", VERSION);
+    if (!clockModeSet)
+        clockMode = 0;
+    if (!clockFrequencySet) {
+        // Defines _CLKFREQ and _XINFREQ before the first line while leaving
+        // the source free to set the frequency once.
+        SetClockFrequency(ROMImage::DEFAULT_CLOCK_FREQUENCY);
+        clockFrequencySet = false;
+    }
+    bool progress = HasOption(optionVerbose) && !HasOption(optionQuiet);
+    if (progress)
+        std::printf("   Pass 1 ...\n");
+    expression = std::make_unique<DefaultExpression>();
+
+    AssemblyTokenizer fileTokenizer;
+    SetUpTokenizer(fileTokenizer);
+    if (!fileTokenizer.SetInput(&stream, fileName))
+        return false;
+    Tokenizer* saved = tokenizer;
+    tokenizer = &fileTokenizer;
+    RunPass1(fileTokenizer);
+    if (errorCount == 0) {
+        if (progress)
+            std::printf("   Pass 2 ...\n");
+        Pass2();
+    }
+    tokenizer = saved;
+    return true;
+}
+
+void Assembler::SetUpTokenizer(Tokenizer& fileTokenizer) {
+    fileTokenizer.errorHandler = PrintError;
+    fileTokenizer.warningHandler = PrintWarning;
+    if (auto* assembly = dynamic_cast<AssemblyTokenizer*>(&fileTokenizer)) {
+        assembly->extension = expression.get();
+        if (expression)
+            expression->base = assembly->FirstExtensionKind();
+    }
+}
+
+void Assembler::RunPass1(Tokenizer& fileTokenizer) {
+    pass = 1;
+    while (ParseLine()) {
+    }
+    // Reports made through the tokenizer count from here on.
+    errorCount += static_cast<uint32_t>(fileTokenizer.errorCount);
+    warningCount += static_cast<uint32_t>(fileTokenizer.warningCount);
+}
+
+void Assembler::Pass2() {
+    pass = 2;
+    currentLabel = nullptr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        AsmLine& line = *lines[i];
+        address = line.address;
+        DefineAddressSymbols(line.address);
+        if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
+            line.labelSymbol->table == &symbols)
+            currentLabel = line.labelSymbol;
+        if (line.directive) {
+            line.directive->Replay(*this, line);
+            if (FitsInHub(line))
+                line.directive->Emit(*this, line, image);
+        }
+        if (line.size > 0 && line.address < CODE_START)
+            ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
+    }
+    if (HasOption(optionDumpLines))
+        DumpLines();
+    if (HasOption(optionDumpSymbols))
+        symbols.Dump(0, nullptr);
+}
+
+bool Assembler::FitsInHub(const AsmLine& line) {
+    // The chip has no memory at or past $8000: a line reaching there would
+    // silently lose its bytes, so it is refused whole.
+    if (line.size == 0 || static_cast<uint64_t>(line.address) + line.size <= ROMImage::HUB_SIZE)
+        return true;
+    ReportErrorText(line.lineNumber, 0,
+                    "Code or data at $%04X runs past the end of hub memory ($8000)", line.address);
+    return false;
+}
+
+std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {
+    auto line = std::make_unique<AsmLine>();
+    line->labelTable = &symbols;
+    line->directive = KeywordTable::Find(keyword);
+    line->instruction = dynamic_cast<Instruction*>(line->directive);
+    return line;
+}
+
+bool Assembler::IncludeFile(const char* name) {
+    int line = tokenizer ? tokenizer->line : 0;
+    int column = tokenizer ? tokenizer->column : 0;
+    if (!name)
+        return false;
+    if (includeDepth >= MAX_INCLUDE_DEPTH) {
+        // A file that includes itself would otherwise recurse until the stack
+        // overflows.
+        ReportErrorText(line, column,
+                        "Include files nested too deeply (more than %d levels): \"%s\"",
+                        MAX_INCLUDE_DEPTH, name);
+        return false;
+    }
+    std::string path = name;
+    if (includePaths && !includePaths->FindFile(name, path)) {
+        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
+        return false;
+    }
+    daReda::FileStream file;
+    if (!file.Open(path.c_str(), daReda::STREAM_READ)) {
+        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
+        return false;
+    }
+    AssemblyTokenizer fileTokenizer;
+    SetUpTokenizer(fileTokenizer);
+    if (!fileTokenizer.SetInput(&file, name))
+        return false;
+    PushFilename(name);
+
+    // Bracketing lines keep the file-name stack in step in pass 2.
+    auto pushLine = MakeDriverLine("pushfn");
+    pushLine->operands.Add(TOKEN_STRING, Value::String(name), 0, 0);
+    auto popLine = MakeDriverLine("popfn");
+    AddLine(std::move(pushLine));
+
+    Tokenizer* saved = tokenizer;
+    tokenizer = &fileTokenizer;
+    ++includeDepth;
+    RunPass1(fileTokenizer);
+    --includeDepth;
+    bool result = errorCount == 0;
+    tokenizer = saved;
+
+    file.Close();
+    AddLine(std::move(popLine));
+    PopFilename();
+    return result;
+}
+
+// --- Clock settings ------------------------------------------------------------
+
+uint32_t Assembler::PllMultiplier() const {
+    if ((clockMode & 0x40) == 0)
+        return 1;
+    // PLL1X to PLL16X in the low three bits; 0 to 2 name no multiplier and
+    // count as 1, so the frequency is never divided by zero.
+    static const uint32_t multipliers[8] = {1, 1, 1, 1, 2, 4, 8, 16};
+    return multipliers[clockMode & 7];
+}
+
+void Assembler::SetClockMode(uint32_t mode) {
+    if (clockModeSet)
+        return;
+    clockMode = static_cast<uint8_t>(mode);
+    DefineConstant("_CLKMODE", clockMode);
+    clockModeSet = true;
+}
+
+void Assembler::SetClockFrequency(uint32_t hz) {
+    if (clockFrequencySet)
+        return;
+    clockFrequency = hz;
+    DefineConstant("_CLKFREQ", hz);
+    DefineConstant("_XINFREQ", hz / PllMultiplier());
+    clockFrequencySet = true;
+}
+
+void Assembler::SetCrystalFrequency(uint32_t hz) {
+    SetClockFrequency(hz * PllMultiplier());
+}
+
+// --- Tokenized-line dump ---------------------------------------------------------
+
+void Assembler::DumpStream(const TokenStream& stream) const {
+    for (const TokenStream::Token& token : stream.tokens) {
+        if (token.kind == TOKEN_EOF)
+            break;
+        const char* kindName =
+            tokenizer ? tokenizer->KindName(token.kind) : FixedKindName(token.kind);
+        if (!kindName)
+            continue;
+        std::printf("      Token: %s", kindName);
+        if (token.value.type == VALUE_INT)
+            std::printf("    value = [integer %lld $%016llx]\n",
+                        static_cast<long long>(token.value.integer),
+                        static_cast<unsigned long long>(token.value.integer));
+        else if (token.value.type == VALUE_STRING)
+            std::printf("    value = [string \"%s\"]\n", token.value.text.c_str());
+        else
+            std::printf("\n");
+    }
+}
+
+void Assembler::DumpLines() const {
+    std::printf("Dumping Tokenized Lines ...\n");
+    for (const auto& owned : lines) {
+        const AsmLine& line = *owned;
+        std::printf("L: %04d A: $%08x (%d)", line.lineNumber, line.address,
+                    static_cast<int>(line.size));
+        if (line.instruction)
+            std::printf(" C: $%08x O: $%08x E: $%08x", line.conditionBits, line.instruction->opcode,
+                        line.effectBits);
+        else if (line.directive)
+            std::printf(" Directive: %s", line.directive->Name());
+        if (line.macro) {
+            const AsmLine* definition = line.macro->owner;
+            std::printf(" Macro: %s", definition && definition->HasLabel()
+                                          ? definition->labelName.c_str()
+                                          : "<unknown macro>");
+        }
+        std::printf("\n");
+        if (line.labelSymbol && !line.labelSymbol->name.empty())
+            std::printf("%s:\n", line.labelSymbol->name.c_str());
+        if (line.instruction)
+            std::printf("   Instruction: %s ($%08x)\n", line.instruction->mnemonic.c_str(),
+                        line.code);
+        if (line.dest.Count() > 0) {
+            std::printf("   Dest Stream (%d tokens):\n", line.dest.Count());
+            DumpStream(line.dest);
+        }
+        if (line.source.Count() > 0) {
+            std::printf("   Source Stream (%d tokens, source %s):\n", line.source.Count(),
+                        line.immediate ? "immediate" : "indirect");
+            DumpStream(line.source);
+        }
+        if (line.operands.Count() > 0) {
+            std::printf("   Stream (%d tokens):\n", line.operands.Count());
+            DumpStream(line.operands);
+        }
+        std::printf("\n");
+    }
+}

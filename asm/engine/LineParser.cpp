@@ -1,0 +1,149 @@
+// The source line parser: label, optional condition keyword, and the
+// statement, whose keyword object parses its own operands.
+
+#include "asm/engine/Assembler.h"
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/AsmMacro.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/Expression.h"
+#include "asm/engine/Instruction.h"
+#include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/Precondition.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/Tokenizer.h"
+
+namespace {
+constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
+constexpr int ERROR_INVALID_LABEL = 17;
+constexpr int ERROR_INVALID_DIRECTIVE = 21;
+
+bool EndsLine(int kind) {
+    return kind == TOKEN_EOL || kind == TOKEN_EOF;
+}
+
+// The label part of a line as read so far.
+struct LabelPart {
+    std::string name; // empty: no label
+    bool isLocal = false;
+    SymbolTable* table = nullptr;
+};
+} // namespace
+
+bool Assembler::ParseLine() {
+    if (!tokenizer)
+        return false;
+    int kind = tokenizer->NextToken();
+    if (kind == TOKEN_EOL)
+        return true; // a blank line makes no line record
+    if (kind == TOKEN_EOF)
+        return false;
+
+    LabelPart label;
+    label.table = &symbols;
+    if (kind == TOKEN_LOCAL_LABEL) {
+        kind = tokenizer->NextToken();
+        if (kind != TOKEN_UNKNOWN) {
+            ReportExpected(kind, tokenizer->line, tokenizer->column, "label");
+            return SkipLine(kind) != TOKEN_EOF;
+        }
+        if (!currentLabel || currentLabel->type != SYMBOL_LABEL) {
+            // The rest of the line is read as a line of its own.
+            tokenizer->ReportError(ERROR_LOCAL_WITHOUT_GLOBAL);
+            return true;
+        }
+        label.table = SymbolTable::Locals(currentLabel);
+        label.isLocal = true;
+    }
+
+    int separator = kind;
+    if (kind == TOKEN_UNKNOWN) {
+        const char* word = tokenizer->StringValue();
+        if (!word || !SymbolTable::IsValidName(word)) {
+            tokenizer->ReportError(ERROR_INVALID_LABEL);
+            return SkipLine(kind) != TOKEN_EOF;
+        }
+        label.name = word;
+        separator = tokenizer->NextToken(); // consumed unseen, normally whitespace
+    } else if (kind != TOKEN_WHITESPACE) {
+        ReportExpected(kind, tokenizer->line, tokenizer->column, "label or whitespace");
+    }
+
+    auto line = std::make_unique<AsmLine>();
+    line->lineNumber = tokenizer->line;
+    line->labelTable = label.table;
+    if (!label.name.empty()) {
+        line->labelName = label.name;
+        line->isLocalLabel = label.isLocal;
+    }
+
+    int result = separator;
+    if (!EndsLine(separator)) {
+        result = ParseStatement(*line);
+        line->dest.TrimWhitespace();
+        line->source.TrimWhitespace();
+        line->operands.TrimWhitespace();
+    }
+    if (!EndsLine(result))
+        result = SkipLine(result);
+    AddLine(std::move(line));
+    return result != TOKEN_EOF;
+}
+
+int Assembler::ParseStatement(AsmLine& line) {
+    line.precondition = nullptr;
+    int kind = tokenizer->NextToken();
+    if (kind == TOKEN_PRECONDITION) {
+        line.precondition = Precondition::Find(tokenizer->StringValue());
+        do
+            kind = tokenizer->NextToken();
+        while (kind == TOKEN_WHITESPACE);
+    }
+    if (EndsLine(kind)) {
+        if (line.precondition)
+            tokenizer->ReportWarningText("Precondition with no instruction, ignoring line");
+        return kind;
+    }
+
+    bool assignment = expression && kind == static_cast<int>(expression->AssignKind());
+    if (kind == TOKEN_DIRECTIVE || assignment) {
+        Directive* keyword = KeywordTable::Find(assignment ? "set" : tokenizer->StringValue());
+        if (!keyword) {
+            tokenizer->ReportError(ERROR_INVALID_DIRECTIVE);
+            return TOKEN_DIRECTIVE;
+        }
+        line.directive = keyword;
+        line.instruction = dynamic_cast<Instruction*>(keyword);
+        do
+            kind = tokenizer->NextToken();
+        while (kind == TOKEN_WHITESPACE);
+        int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
+        return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
+    }
+
+    if (kind == TOKEN_UNKNOWN) {
+        const char* word = tokenizer->StringValue();
+        SymbolTable::Symbol* symbol = word ? symbols.Find(word) : nullptr;
+        if (!symbol || symbol->type != SYMBOL_MACRO) {
+            ReportExpected(TOKEN_UNKNOWN, tokenizer->line, tokenizer->column,
+                           "instruction, directive or macro instantiation");
+            return SkipLine(kind);
+        }
+        AsmLine* definition = symbol->line;
+        // Only macro definitions open blocks of the macro kind.
+        if (!definition || definition->blocks.empty() ||
+            definition->blocks[0]->kind != BLOCK_MACRO) {
+            tokenizer->ReportErrorText("Invalid macro definition");
+            return SkipLine(kind);
+        }
+        line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
+        do
+            kind = tokenizer->NextToken();
+        while (kind == TOKEN_WHITESPACE);
+        return CollectRest(kind, line.operands);
+    }
+
+    // A string, number, operator, second condition...: the line keeps its
+    // label and nothing else.
+    return SkipLine(kind);
+}
