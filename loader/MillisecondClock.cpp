@@ -1,0 +1,43 @@
+#include "loader/MillisecondClock.h"
+
+#include <ctime>
+
+namespace {
+
+// CLOCK_MONOTONIC counts nanoseconds: 10^9 ticks per second.
+constexpr uint64_t TICKS_PER_SECOND = 1000000000;
+
+uint64_t ReadTicks() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * TICKS_PER_SECOND + uint64_t(now.tv_nsec);
+}
+
+// Set once at start-up, before any wait.
+const uint64_t ticksPerMillisecond = TICKS_PER_SECOND / 1000;
+
+ClockSource* source = nullptr;
+
+} // namespace
+
+void UseClockSource(ClockSource* newSource) {
+    source = newSource;
+}
+
+uint64_t NowMicroseconds() {
+    if (source)
+        return source->NowMicroseconds();
+    return ReadTicks() / (ticksPerMillisecond / 1000);
+}
+
+uint64_t NowMilliseconds() {
+    if (source)
+        return source->NowMicroseconds() / 1000;
+    return ReadTicks() / ticksPerMillisecond;
+}
+
+void DelayMilliseconds(uint32_t milliseconds) {
+    const uint64_t target = NowMilliseconds() + milliseconds;
+    while (NowMilliseconds() < target) {
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The loader's one time base: a monotonic millisecond clock on which every
+// wait of the boot protocol spins. Only differences between readings matter.
+
+// Reads the current time in milliseconds (arbitrary epoch, never decreasing).
+uint64_t NowMilliseconds();
+
+// The same clock in microseconds, for the simulated board's wire timing.
+uint64_t NowMicroseconds();
+
+// Spins until the clock is at or past now + milliseconds.
+void DelayMilliseconds(uint32_t milliseconds);
+
+// Another time base for the clock, for instance a virtual one that lets the
+// tests run the protocol's long timeouts in no real time.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual uint64_t NowMicroseconds() = 0;
+};
+
+// Makes source the process's time base; null returns to the monotonic clock.
+// The source is not owned and must outlive its use.
+void UseClockSource(ClockSource* source);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "loader/FTDIDevice.h"
+#include "loader/PropLoaderError.h"
+
+// The loader's engine: reads a .binary image, resets the Propeller through the
+// converter's DTR line, performs the ROM boot loader's handshake and sends the
+// image to the chip's RAM, optionally to be programmed into its EEPROM. Every
+// failure is raised as a PropLoaderError.
+class PropLoader {
+public:
+    // Upload stages reported to the progress callback.
+    enum Stage : int32_t {
+        STAGE_ERROR = -1,
+        STAGE_RAM = 0,
+        STAGE_EEPROM_PROGRAM = 1,
+        STAGE_EEPROM_VERIFY = 2,
+        STAGE_DONE = 3,
+    };
+
+    // Commands of the ROM boot loader, the first long after the handshake.
+    enum Command : int32_t {
+        COMMAND_SHUTDOWN = 0,
+        COMMAND_RAM_RUN = 1,
+        COMMAND_EEPROM_SHUTDOWN = 2,
+        COMMAND_EEPROM_RUN = 3,
+    };
+
+    static constexpr int32_t BUFFER_SIZE = 256;
+    // The chip's 32 KB of RAM.
+    static constexpr int32_t MAX_LONGS = 8192;
+
+    // Called with the stage, the position and the total (longCount + 3).
+    using ProgressCallback = void (*)(PropLoader* loader, int32_t stage, uint32_t position,
+                                      uint32_t total, void* user);
+
+    // Talks through the installed drivers (FTDIDrivers.h).
+    PropLoader() = default;
+    // Talks through these drivers (not owned).
+    explicit PropLoader(std::vector<FTDIDriver*> drivers) : device(std::move(drivers)) {}
+    PropLoader(const PropLoader&) = delete;
+    PropLoader& operator=(const PropLoader&) = delete;
+    virtual ~PropLoader();
+
+    // Opens the converter, resets the chip and handshakes; sets version.
+    bool Connect();
+    // Reads and checks an image. False when the file does not open or reads
+    // short; raises on a bad size or checksum.
+    bool LoadFile(const char* path);
+    // Resets the chip, handshakes and runs the command with the loaded image.
+    bool Upload(int32_t command);
+    static const char* StageName(int32_t stage);
+
+    // The steps of the protocol.
+    void QueueByte(uint8_t value);
+    void SendQueue();
+    void SendLong(uint32_t value);
+    int ReceiveBit(uint32_t timeoutMilliseconds, bool clocking);
+    void ResetAndHandshake();
+
+    FTDIDevice device;
+    // Chip version of the last handshake; 0 before any.
+    uint8_t version = 0;
+    uint8_t lfsr = 0;
+    uint8_t txBuffer[BUFFER_SIZE] = {};
+    uint8_t rxBuffer[BUFFER_SIZE] = {};
+    int32_t txCount = 0;
+    int32_t rxPosition = 0;
+    int32_t rxCount = 0;
+    // The loaded image, null when none.
+    std::unique_ptr<uint8_t[]> program;
+    int32_t longCount = 0;
+    ProgressCallback progressCallback = nullptr;
+    void* progressUser = nullptr;
+
+private:
+    FTDIDriver& Driver();
+    void Progress(int32_t stage, uint32_t position);
+    uint32_t BytesWaiting();
+    void FillReceiveBuffer(uint32_t waiting);
+    uint8_t NextHandshakeBit();
+};

@@ -1,0 +1,346 @@
+#include "loader/SerialPortDriver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// How long a write waits for room in the kernel's output buffer.
+constexpr int WRITE_TIMEOUT_MS = 2000;
+// How many directories above a port to look for its USB device.
+constexpr int USB_DEVICE_DEPTH = 4;
+
+struct BaudRow {
+    uint32_t rate;
+    speed_t speed;
+};
+const BaudRow BAUD_RATES[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+// The first line of a small sysfs file, without its line end; empty when it
+// cannot be read.
+std::string ReadLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (in)
+        std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+bool ParseHex16(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 4)
+        return false;
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
+    if (*end)
+        return false;
+    value = uint32_t(parsed);
+    return true;
+}
+
+std::string Parent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// The USB device a tty belongs to: the nearest directory above the tty's
+// device that has an idVendor file.
+std::string UsbDeviceOf(const std::string& ttyDirectory) {
+    char resolved[PATH_MAX];
+    if (!realpath((ttyDirectory + "/device").c_str(), resolved))
+        return std::string();
+    std::string dir = resolved;
+    for (int depth = 0; depth < USB_DEVICE_DEPTH && !dir.empty(); ++depth) {
+        struct stat st {};
+        if (stat((dir + "/idVendor").c_str(), &st) == 0)
+            return dir;
+        dir = Parent(dir);
+    }
+    return std::string();
+}
+
+bool IsUsbSerialName(const char* name) {
+    if (std::strncmp(name, "ttyUSB", 6) != 0 || !name[6])
+        return false;
+    for (const char* p = name + 6; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+SerialPortDriver::SerialPortDriver(std::string sysfsRoot, std::string deviceRoot)
+    : sysfsRoot(std::move(sysfsRoot)), deviceRoot(std::move(deviceRoot)) {}
+
+SerialPortDriver::~SerialPortDriver() {
+    for (int fd : openHandles)
+        ::close(fd);
+}
+
+std::vector<SerialPortDriver::Port> SerialPortDriver::ScanPorts() const {
+    std::vector<Port> ports;
+    const std::string classDir = sysfsRoot + "/class/tty";
+    DIR* dir = opendir(classDir.c_str());
+    if (!dir)
+        return ports;
+    while (dirent* entry = readdir(dir)) {
+        if (!IsUsbSerialName(entry->d_name))
+            continue;
+        const std::string usb = UsbDeviceOf(classDir + "/" + entry->d_name);
+        uint32_t vendor = 0, product = 0;
+        if (usb.empty() || !ParseHex16(ReadLine(usb + "/idVendor"), vendor) ||
+            !ParseHex16(ReadLine(usb + "/idProduct"), product))
+            continue;
+        Port port;
+        port.name = entry->d_name;
+        port.path = deviceRoot + "/" + port.name;
+        port.info.id = vendor << 16 | product;
+        // A converter without a serial number is known by its port's name.
+        std::string serial = ReadLine(usb + "/serial");
+        CopyDeviceText(port.info.serialNumber, serial.empty() ? port.name.c_str() : serial.c_str());
+        CopyDeviceText(port.info.description, ReadLine(usb + "/product").c_str());
+        ports.push_back(port);
+    }
+    closedir(dir);
+    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+    });
+    for (size_t i = 0; i < ports.size(); ++i)
+        ports[i].info.locationId = uint32_t(i);
+    return ports;
+}
+
+FTDIStatus SerialPortDriver::CreateDeviceInfoList(uint32_t& count) {
+    listed = ScanPorts();
+    count = uint32_t(listed.size());
+    return FT_OK;
+}
+
+FTDIStatus SerialPortDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) {
+    if (!list)
+        return FT_INVALID_PARAMETER;
+    const uint32_t n = std::min<uint32_t>(count, uint32_t(listed.size()));
+    for (uint32_t i = 0; i < n; ++i)
+        list[i] = listed[i].info;
+    count = n;
+    return FT_OK;
+}
+
+FTDIStatus SerialPortDriver::OpenBySerialNumber(const char* serialNumber, uint32_t flags,
+                                                FTDIHandle& handle) {
+    if (!serialNumber || flags != FT_OPEN_BY_SERIAL_NUMBER)
+        return FT_INVALID_PARAMETER;
+    const std::vector<Port> ports = ScanPorts();
+    auto port = std::find_if(ports.begin(), ports.end(), [&](const Port& p) {
+        return std::strcmp(p.info.serialNumber, serialNumber) == 0;
+    });
+    if (port == ports.end())
+        return FT_DEVICE_NOT_FOUND;
+    const int fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FT_DEVICE_NOT_OPENED;
+    // Another program's lock, or its exclusive mode, makes the port busy.
+    termios tio{};
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        return FT_DEVICE_NOT_OPENED;
+    }
+    ioctl(fd, TIOCEXCL);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &tio);
+    // Opening a tty raises DTR and RTS; a converter opened through its own
+    // driver starts with both released, and the reset pulse relies on that.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+    openHandles.push_back(fd);
+    handle = fd;
+    return FT_OK;
+}
+
+bool SerialPortDriver::IsOpenHandle(FTDIHandle handle) const {
+    return std::find(openHandles.begin(), openHandles.end(), handle) != openHandles.end();
+}
+
+FTDIStatus SerialPortDriver::ResetDevice(FTDIHandle handle) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    return tcflush(handle, TCIOFLUSH) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FTDIStatus SerialPortDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    const BaudRow* row = std::find_if(std::begin(BAUD_RATES), std::end(BAUD_RATES),
+                                      [&](const BaudRow& r) { return r.rate == baudRate; });
+    if (row == std::end(BAUD_RATES))
+        return FT_INVALID_BAUD_RATE;
+    termios tio{};
+    if (tcgetattr(handle, &tio) != 0)
+        return FT_IO_ERROR;
+    cfsetispeed(&tio, row->speed);
+    cfsetospeed(&tio, row->speed);
+    return tcsetattr(handle, TCSANOW, &tio) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FTDIStatus SerialPortDriver::SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon,
+                                            uint8_t xoff) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    termios tio{};
+    if (tcgetattr(handle, &tio) != 0)
+        return FT_IO_ERROR;
+    tio.c_cflag &= ~tcflag_t(CRTSCTS);
+    tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    switch (mode) {
+    case FT_FLOW_NONE:
+        break;
+    case FT_FLOW_RTS_CTS:
+        tio.c_cflag |= CRTSCTS;
+        break;
+    case FT_FLOW_XON_XOFF:
+        tio.c_iflag |= IXON | IXOFF;
+        tio.c_cc[VSTART] = cc_t(xon);
+        tio.c_cc[VSTOP] = cc_t(xoff);
+        break;
+    default: // DTR/DSR handshaking has no termios form
+        return FT_INVALID_PARAMETER;
+    }
+    return tcsetattr(handle, TCSANOW, &tio) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FTDIStatus SerialPortDriver::SetDataCharacteristics(FTDIHandle handle, uint8_t bits,
+                                                    uint8_t stopBits, uint8_t parity) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    if ((bits != FT_BITS_7 && bits != FT_BITS_8) ||
+        (stopBits != FT_STOP_BITS_1 && stopBits != FT_STOP_BITS_2) || parity > FT_PARITY_EVEN)
+        return FT_INVALID_PARAMETER;
+    termios tio{};
+    if (tcgetattr(handle, &tio) != 0)
+        return FT_IO_ERROR;
+    tio.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD);
+    tio.c_cflag |= bits == FT_BITS_7 ? CS7 : CS8;
+    if (stopBits == FT_STOP_BITS_2)
+        tio.c_cflag |= CSTOPB;
+    if (parity != FT_PARITY_NONE)
+        tio.c_cflag |= PARENB | (parity == FT_PARITY_ODD ? PARODD : 0);
+    return tcsetattr(handle, TCSANOW, &tio) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FTDIStatus SerialPortDriver::ChangeModemLines(FTDIHandle handle, unsigned long request, int lines) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    return ioctl(handle, request, &lines) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FTDIStatus SerialPortDriver::SetRts(FTDIHandle handle) {
+    return ChangeModemLines(handle, TIOCMBIS, TIOCM_RTS);
+}
+
+FTDIStatus SerialPortDriver::SetDtr(FTDIHandle handle) {
+    return ChangeModemLines(handle, TIOCMBIS, TIOCM_DTR);
+}
+
+FTDIStatus SerialPortDriver::ClearDtr(FTDIHandle handle) {
+    return ChangeModemLines(handle, TIOCMBIC, TIOCM_DTR);
+}
+
+FTDIStatus SerialPortDriver::Purge(FTDIHandle handle, uint32_t mask) {
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    const bool rx = mask & FT_PURGE_RX, tx = mask & FT_PURGE_TX;
+    if (!rx && !tx)
+        return FT_OK;
+    return tcflush(handle, rx && tx ? TCIOFLUSH
+                           : rx     ? TCIFLUSH
+                                    : TCOFLUSH) == 0
+               ? FT_OK
+               : FT_IO_ERROR;
+}
+
+// Waits for room when the kernel's buffer is full; a line that takes nothing
+// for WRITE_TIMEOUT_MS ends the write short.
+FTDIStatus SerialPortDriver::Write(FTDIHandle handle, const void* buffer, uint32_t count,
+                                   uint32_t& written) {
+    written = 0;
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    while (written < count) {
+        const ssize_t n = ::write(handle, bytes + written, count - written);
+        if (n > 0) {
+            written += uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return FT_IO_ERROR;
+        pollfd p{handle, POLLOUT, 0};
+        const int ready = poll(&p, 1, WRITE_TIMEOUT_MS);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ready < 0 ? FT_IO_ERROR : FT_OK;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return FT_IO_ERROR;
+    }
+    return FT_OK;
+}
+
+FTDIStatus SerialPortDriver::GetQueueStatus(FTDIHandle handle, uint32_t& waiting) {
+    waiting = 0;
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    int available = 0;
+    if (ioctl(handle, FIONREAD, &available) != 0)
+        return FT_IO_ERROR;
+    waiting = available > 0 ? uint32_t(available) : 0;
+    return FT_OK;
+}
+
+FTDIStatus SerialPortDriver::Read(FTDIHandle handle, void* buffer, uint32_t count, uint32_t& read) {
+    read = 0;
+    if (!IsOpenHandle(handle))
+        return FT_INVALID_HANDLE;
+    for (;;) {
+        const ssize_t n = ::read(handle, buffer, count);
+        if (n >= 0) {
+            read = uint32_t(n);
+            return FT_OK;
+        }
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? FT_OK : FT_IO_ERROR;
+    }
+}
+
+FTDIStatus SerialPortDriver::Close(FTDIHandle handle) {
+    auto it = std::find(openHandles.begin(), openHandles.end(), handle);
+    if (it == openHandles.end())
+        return FT_INVALID_HANDLE;
+    openHandles.erase(it);
+    return ::close(handle) == 0 ? FT_OK : FT_IO_ERROR;
+}

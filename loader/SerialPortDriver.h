@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "loader/FTDIDriver.h"
+
+// FTDI converters as the kernel's ftdi_sio driver presents them: serial ports
+// /dev/ttyUSB* found through sysfs (the USB device's idVendor, idProduct and
+// serial). A port is opened with an exclusive lock, so one that another
+// program holds counts as busy. Needs read and write access to the port (the
+// dialout group), not root.
+class SerialPortDriver : public FTDIDriver {
+public:
+    // sysfsRoot and deviceRoot stand for /sys and /dev (other trees in tests).
+    explicit SerialPortDriver(std::string sysfsRoot = "/sys", std::string deviceRoot = "/dev");
+    ~SerialPortDriver() override;
+
+    FTDIStatus CreateDeviceInfoList(uint32_t& count) override;
+    FTDIStatus GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) override;
+    FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
+                                  FTDIHandle& handle) override;
+    FTDIStatus ResetDevice(FTDIHandle handle) override;
+    FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
+    FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
+                                      uint8_t parity) override;
+    FTDIStatus SetRts(FTDIHandle handle) override;
+    FTDIStatus Purge(FTDIHandle handle, uint32_t mask) override;
+    FTDIStatus SetDtr(FTDIHandle handle) override;
+    FTDIStatus ClearDtr(FTDIHandle handle) override;
+    FTDIStatus Write(FTDIHandle handle, const void* buffer, uint32_t count,
+                     uint32_t& written) override;
+    FTDIStatus GetQueueStatus(FTDIHandle handle, uint32_t& waiting) override;
+    FTDIStatus Read(FTDIHandle handle, void* buffer, uint32_t count, uint32_t& read) override;
+    FTDIStatus Close(FTDIHandle handle) override;
+
+    // One serial port of an FTDI converter.
+    struct Port {
+        std::string name; // "ttyUSB0"
+        std::string path; // deviceRoot + "/" + name
+        FTDIDeviceInfo info;
+    };
+    // The ttyUSB ports under sysfsRoot, sorted by name.
+    std::vector<Port> ScanPorts() const;
+
+private:
+    bool IsOpenHandle(FTDIHandle handle) const;
+    FTDIStatus ChangeModemLines(FTDIHandle handle, unsigned long request, int lines);
+
+    std::string sysfsRoot;
+    std::string deviceRoot;
+    std::vector<Port> listed;
+    // The descriptors this driver opened; a handle is one of them.
+    std::vector<int> openHandles;
+};

@@ -1,0 +1,301 @@
+#include "loader/sim/SimulatedBoard.h"
+
+#include "loader/MillisecondClock.h"
+
+namespace {
+
+constexpr uint8_t CLOCK_BYTE = 0xF9;
+constexpr uint8_t BIT_0 = 0xFE;
+constexpr uint8_t LFSR_SEED = 'P';
+constexpr int HANDSHAKE_BITS = 250;
+constexpr int VERSION_BITS = 8;
+constexpr int LONG_BYTES = 11;
+constexpr uint32_t MAX_LONGS = 8192;
+constexpr uint32_t LINE_BAUD = 115200;
+constexpr uint64_t NS_PER_MS = 1000000;
+
+// The boot loader places two stack-frame longs $FFF9FFFF above the image
+// before it checks the sum of RAM for 0; their bytes add up to $EC, which is
+// why an image's own bytes must add up to $14.
+constexpr uint32_t STACK_MARKER_SUM = 0xEC;
+
+// In each of the first ten bytes of a long, bits 0, 3 and 6 carry data and
+// the rest are fixed; the last byte carries two bits.
+constexpr uint8_t DATA_MASK = 0x49;
+constexpr uint8_t FRAME = 0x92;
+constexpr uint8_t LAST_DATA_MASK = 0x09;
+constexpr uint8_t LAST_FRAME = 0xF2;
+
+} // namespace
+
+SimulatedBoard::SimulatedBoard(std::string serialNumber)
+    : serialNumber(std::move(serialNumber)), ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {}
+
+uint64_t SimulatedBoard::Now() const {
+    return NowMicroseconds() * 1000;
+}
+
+// Ten bits a byte: start bit, eight data bits, stop bit.
+uint64_t SimulatedBoard::ByteTime() const {
+    return 10 * 1000000000ull / (baudRate ? baudRate : LINE_BAUD);
+}
+
+// The boot loader only understands the line it calibrates on: 115200 8N1.
+bool SimulatedBoard::LineMatches() const {
+    return baudRate == LINE_BAUD && dataBits == 8 && stopBits == 0 && parity == 0;
+}
+
+void SimulatedBoard::Opened() {
+    open = true;
+    ++opens;
+}
+
+void SimulatedBoard::Closed() {
+    open = false;
+    ++closes;
+}
+
+void SimulatedBoard::SetDtr(bool asserted) {
+    Advance();
+    if (asserted && !dtr) {
+        phase = PHASE_RESET;
+        repliesSinceReset = 0;
+        ++resets;
+    } else if (!asserted && dtr && phase == PHASE_RESET) {
+        phase = PHASE_CALIBRATION;
+        listenAt = Now() + bootMilliseconds * NS_PER_MS;
+    }
+    dtr = asserted;
+}
+
+uint32_t SimulatedBoard::Transmit(const uint8_t* bytes, uint32_t count) {
+    Advance();
+    const uint64_t now = Now();
+    writeSizes.push_back(count);
+    received.insert(received.end(), bytes, bytes + count);
+    // Bytes on a line the chip cannot read arrive as something else.
+    const bool garbled = !LineMatches();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t at = now;
+        if (modelWireTime) {
+            lineFreeAt = (lineFreeAt > now ? lineFreeAt : now) + ByteTime();
+            at = lineFreeAt;
+        }
+        toChip.push_back({uint8_t(garbled ? 0x00 : bytes[i]), at});
+    }
+    return count;
+}
+
+uint32_t SimulatedBoard::Waiting() {
+    Advance();
+    const uint64_t now = Now();
+    uint32_t n = 0;
+    for (const Timed& t : toHost)
+        if (t.at <= now)
+            ++n;
+    return n;
+}
+
+uint32_t SimulatedBoard::Receive(uint8_t* buffer, uint32_t count) {
+    Advance();
+    const uint64_t now = Now();
+    uint32_t n = 0;
+    while (n < count && !toHost.empty() && toHost.front().at <= now) {
+        buffer[n++] = toHost.front().value;
+        toHost.pop_front();
+    }
+    return n;
+}
+
+void SimulatedBoard::PurgeReceive() {
+    Advance();
+    const uint64_t now = Now();
+    while (!toHost.empty() && toHost.front().at <= now)
+        toHost.pop_front();
+}
+
+// Whatever is still on its way to the chip.
+void SimulatedBoard::PurgeTransmit() {
+    Advance();
+    toChip.clear();
+}
+
+// The chip handles every byte that has reached it by now, in order.
+void SimulatedBoard::Advance() {
+    const uint64_t now = Now();
+    while (!toChip.empty() && toChip.front().at <= now) {
+        const Timed t = toChip.front();
+        toChip.pop_front();
+        Process(t.value, t.at);
+    }
+}
+
+uint8_t SimulatedBoard::NextRegisterBit() {
+    const uint8_t bit = lfsr & 1;
+    lfsr = uint8_t((lfsr << 1) | (((lfsr >> 7) ^ (lfsr >> 5) ^ (lfsr >> 4) ^ (lfsr >> 1)) & 1));
+    return bit;
+}
+
+void SimulatedBoard::Process(uint8_t value, uint64_t at) {
+    switch (phase) {
+    case PHASE_CALIBRATION:
+        if (at < listenAt)
+            return; // still booting: the byte is lost
+        if (value != CLOCK_BYTE) {
+            phase = PHASE_SILENT;
+            return;
+        }
+        lfsr = LFSR_SEED;
+        bitsSeen = 0;
+        phase = PHASE_HANDSHAKE;
+        return;
+    case PHASE_HANDSHAKE:
+        ProcessHandshake(value);
+        return;
+    case PHASE_ANSWER:
+        if (value != CLOCK_BYTE) {
+            phase = PHASE_SILENT;
+            return;
+        }
+        ProcessAnswerClock(at);
+        return;
+    case PHASE_COMMAND:
+    case PHASE_LONG_COUNT:
+    case PHASE_LONGS:
+        if (!TakeLongByte(value))
+            phase = PHASE_SILENT;
+        else if (longBytes == LONG_BYTES)
+            FinishLong(at);
+        return;
+    case PHASE_RAM_REPLY:
+    case PHASE_EEPROM_PROGRAM_REPLY:
+    case PHASE_EEPROM_VERIFY_REPLY:
+        if (value == CLOCK_BYTE)
+            ProcessReplyClock(at);
+        return;
+    default: // in reset, running a program or shut down: the line is ignored
+        return;
+    }
+}
+
+// A wrong bit means the host is not a loader: the chip stops listening.
+void SimulatedBoard::ProcessHandshake(uint8_t value) {
+    if (value != (BIT_0 | NextRegisterBit())) {
+        phase = PHASE_SILENT;
+        return;
+    }
+    if (++bitsSeen == HANDSHAKE_BITS) {
+        answersSent = 0;
+        phase = PHASE_ANSWER;
+    }
+}
+
+void SimulatedBoard::ProcessAnswerClock(uint64_t at) {
+    int bit;
+    if (answersSent < HANDSHAKE_BITS) {
+        bit = NextRegisterBit();
+        if (answersSent == faults.wrongHandshakeBit)
+            bit ^= 1;
+    } else {
+        bit = (version >> (answersSent - HANDSHAKE_BITS)) & 1;
+    }
+    Reply(bit, at);
+    if (++answersSent == HANDSHAKE_BITS + VERSION_BITS) {
+        longBytes = 0;
+        longValue = 0;
+        phase = PHASE_COMMAND;
+    }
+}
+
+bool SimulatedBoard::TakeLongByte(uint8_t value) {
+    const bool last = longBytes == LONG_BYTES - 1;
+    const uint8_t mask = last ? LAST_DATA_MASK : DATA_MASK;
+    if ((value & uint8_t(~mask)) != (last ? LAST_FRAME : FRAME))
+        return false;
+    const uint32_t bits = (value & 1) | ((value >> 3) & 1) << 1 | ((value >> 6) & 1) << 2;
+    longValue |= bits << (3 * longBytes);
+    ++longBytes;
+    return true;
+}
+
+void SimulatedBoard::FinishLong(uint64_t at) {
+    const uint32_t value = longValue;
+    longValue = 0;
+    longBytes = 0;
+    if (phase == PHASE_COMMAND) {
+        lastCommand = int32_t(value);
+        // 0 shuts down; the boot loader knows no command above 3.
+        phase = value >= 1 && value <= 3 ? PHASE_LONG_COUNT : PHASE_SILENT;
+    } else if (phase == PHASE_LONG_COUNT) {
+        if (value > MAX_LONGS) {
+            phase = PHASE_SILENT;
+            return;
+        }
+        longsExpected = value;
+        loadedLongs = 0;
+        ram.assign(MEMORY_SIZE, 0);
+        phase = PHASE_LONGS;
+        if (longsExpected == 0)
+            LoadedImage(at);
+    } else {
+        const uint32_t address = loadedLongs * 4;
+        for (int i = 0; i < 4; ++i)
+            ram[address + i] = uint8_t(value >> (8 * i));
+        if (++loadedLongs == longsExpected)
+            LoadedImage(at);
+    }
+}
+
+void SimulatedBoard::LoadedImage(uint64_t at) {
+    uint32_t sum = STACK_MARKER_SUM;
+    for (uint32_t i = 0; i < loadedLongs * 4; ++i)
+        sum += ram[i];
+    checksumGood = (sum & 0xFF) == 0 && !faults.ramChecksumFailure;
+    readyAt = at + ramCheckMilliseconds * NS_PER_MS;
+    phase = PHASE_RAM_REPLY;
+}
+
+// Each step answers on the first clock byte after it has finished; clocks
+// that come earlier find the chip busy.
+void SimulatedBoard::ProcessReplyClock(uint64_t at) {
+    if (at < readyAt)
+        return;
+    if (phase == PHASE_RAM_REPLY) {
+        Reply(checksumGood ? 0 : 1, at);
+        if (!checksumGood)
+            phase = PHASE_SILENT;
+        else if (lastCommand == 1)
+            phase = PHASE_RUNNING;
+        else {
+            readyAt = at + eepromProgramMilliseconds * NS_PER_MS;
+            phase = PHASE_EEPROM_PROGRAM_REPLY;
+        }
+    } else if (phase == PHASE_EEPROM_PROGRAM_REPLY) {
+        const bool failed = faults.eepromProgramFailure;
+        if (!failed)
+            eeprom = ram;
+        Reply(failed ? 1 : 0, at);
+        readyAt = at + eepromVerifyMilliseconds * NS_PER_MS;
+        phase = failed ? PHASE_SILENT : PHASE_EEPROM_VERIFY_REPLY;
+    } else {
+        // A verify failure leaves a byte in the EEPROM that differs from RAM.
+        if (faults.eepromVerifyFailure)
+            eeprom[0] = uint8_t(~ram[0]);
+        const bool failed = eeprom != ram;
+        Reply(failed ? 1 : 0, at);
+        phase = failed || lastCommand == 2 ? PHASE_SILENT : PHASE_RUNNING;
+    }
+}
+
+void SimulatedBoard::Reply(int bit, uint64_t at) {
+    if (faults.noAnswer)
+        return;
+    uint8_t value = uint8_t(BIT_0 | bit);
+    if (repliesSinceReset++ == faults.corruptReply)
+        value = 0x00;
+    if (modelWireTime) {
+        replyLineFreeAt = (replyLineFreeAt > at ? replyLineFreeAt : at) + ByteTime();
+        at = replyLineFreeAt;
+    }
+    toHost.push_back({value, at});
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// A Propeller board behind an FTDI converter, as seen from the USB side: the
+// converter's identity and line settings, and the chip's ROM boot loader.
+// The boot loader is modelled from its protocol: DTR resets the chip; it
+// takes the calibration byte 0xF9, checks the 250 handshake bits of its shift
+// register (and falls silent on a wrong one), answers each 0xF9 clock byte
+// with 0xFE (bit 0) or 0xFF (bit 1) - the next 250 register bits, then its
+// version, least significant bit first - and then decodes the command, the
+// long count and the longs, 3 bits per byte. It checks the image's checksum,
+// answers the RAM, EEPROM-program and EEPROM-verify replies once each step
+// has had its time, and keeps RAM and EEPROM for inspection.
+class SimulatedBoard {
+public:
+    static constexpr uint32_t MEMORY_SIZE = 32768;
+
+    // Failures to inject; the defaults are a healthy board.
+    struct Faults {
+        bool busy = false;               // another program holds the converter
+        bool noAnswer = false;           // the chip never answers
+        int wrongHandshakeBit = -1;      // this answer bit (0..249) is inverted
+        int corruptReply = -1;           // this reply byte since reset is 0x00
+        bool ramChecksumFailure = false; // the chip reports a bad checksum
+        bool eepromProgramFailure = false;
+        bool eepromVerifyFailure = false;
+        bool writeFails = false; // the converter's write fails
+        uint32_t shortWrite = 0; // each write takes this many bytes fewer
+        bool readFails = false;  // the converter's read fails
+    };
+
+    // Where the boot loader is in its protocol.
+    enum Phase {
+        PHASE_IDLE,        // powered, never reset
+        PHASE_RESET,       // held in reset by DTR
+        PHASE_CALIBRATION, // waiting for the 0xF9 calibration byte
+        PHASE_HANDSHAKE,   // checking the 250 host bits
+        PHASE_ANSWER,      // answering clocks with register and version bits
+        PHASE_COMMAND,
+        PHASE_LONG_COUNT,
+        PHASE_LONGS,
+        PHASE_RAM_REPLY,
+        PHASE_EEPROM_PROGRAM_REPLY,
+        PHASE_EEPROM_VERIFY_REPLY,
+        PHASE_RUNNING, // the loaded program runs
+        PHASE_SILENT,  // shut down, or gave up on a protocol error
+    };
+
+    explicit SimulatedBoard(std::string serialNumber = "PROPSIM1");
+
+    // The converter.
+    uint32_t deviceId = 0x04036001;
+    std::string serialNumber;
+    std::string description = "Simulated Propeller";
+
+    // The chip.
+    uint8_t version = 1;
+    // Times in milliseconds from the release of reset to listening, and
+    // for the steps after the image has arrived.
+    uint32_t bootMilliseconds = 50;
+    uint32_t ramCheckMilliseconds = 5;
+    uint32_t eepromProgramMilliseconds = 1500;
+    uint32_t eepromVerifyMilliseconds = 600;
+    // Delivers bytes in both directions at the line's rate (10 bits a byte).
+    bool modelWireTime = false;
+
+    Faults faults;
+
+    // Observations.
+    Phase phase = PHASE_IDLE;
+    std::vector<uint8_t> ram;
+    std::vector<uint8_t> eeprom;
+    int resets = 0;
+    int32_t lastCommand = -1;
+    uint32_t loadedLongs = 0;
+    bool open = false;
+    int opens = 0;
+    int closes = 0;
+    uint32_t baudRate = 9600;
+    uint8_t dataBits = 8, stopBits = 0, parity = 0;
+    uint16_t flowControl = 0;
+    bool rts = false;
+    bool dtr = false;
+    std::vector<uint8_t> received;    // every byte the host sent
+    std::vector<uint32_t> writeSizes; // the size of every host write
+
+    // The converter's side, called by the simulated driver.
+    void Opened();
+    void Closed();
+    void SetDtr(bool asserted);
+    // Host -> board. Returns the number of bytes taken.
+    uint32_t Transmit(const uint8_t* bytes, uint32_t count);
+    // Board -> host: replies that have arrived.
+    uint32_t Waiting();
+    uint32_t Receive(uint8_t* buffer, uint32_t count);
+    void PurgeReceive();
+    void PurgeTransmit();
+
+private:
+    struct Timed {
+        uint8_t value;
+        uint64_t at; // nanoseconds
+    };
+    uint64_t Now() const;
+    uint64_t ByteTime() const;
+    bool LineMatches() const;
+    void Advance();
+    void Process(uint8_t value, uint64_t at);
+    void ProcessHandshake(uint8_t value);
+    void ProcessAnswerClock(uint64_t at);
+    bool TakeLongByte(uint8_t value);
+    void FinishLong(uint64_t at);
+    void ProcessReplyClock(uint64_t at);
+    void Reply(int bit, uint64_t at);
+    uint8_t NextRegisterBit();
+    void LoadedImage(uint64_t at);
+
+    std::deque<Timed> toChip;
+    std::deque<Timed> toHost;
+    uint64_t lineFreeAt = 0;
+    uint64_t replyLineFreeAt = 0;
+    uint64_t listenAt = 0;
+    uint64_t readyAt = 0;
+    uint8_t lfsr = 0;
+    int bitsSeen = 0;
+    int answersSent = 0;
+    int repliesSinceReset = 0;
+    uint32_t longValue = 0;
+    int longBytes = 0;
+    uint32_t longsExpected = 0;
+    bool checksumGood = false;
+};

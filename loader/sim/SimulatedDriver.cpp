@@ -1,0 +1,176 @@
+#include "loader/sim/SimulatedDriver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "loader/FTDIDrivers.h"
+
+// Handles are the board's position in the list plus one.
+SimulatedBoard* SimulatedDriver::Board(FTDIHandle handle) const {
+    if (handle < 1 || size_t(handle) > boards.size())
+        return nullptr;
+    SimulatedBoard* board = boards[size_t(handle) - 1];
+    return board && board->open ? board : nullptr;
+}
+
+FTDIStatus SimulatedDriver::CreateDeviceInfoList(uint32_t& count) {
+    count = 0;
+    if (listFails)
+        return FT_IO_ERROR;
+    count = uint32_t(boards.size());
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) {
+    if (listFails || !list)
+        return FT_IO_ERROR;
+    const uint32_t n = std::min<uint32_t>(count, uint32_t(boards.size()));
+    for (uint32_t i = 0; i < n; ++i) {
+        list[i] = FTDIDeviceInfo();
+        list[i].id = boards[i]->deviceId;
+        list[i].locationId = i;
+        CopyDeviceText(list[i].serialNumber, boards[i]->serialNumber.c_str());
+        CopyDeviceText(list[i].description, boards[i]->description.c_str());
+    }
+    count = n;
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::OpenBySerialNumber(const char* serialNumber, uint32_t flags,
+                                               FTDIHandle& handle) {
+    if (!serialNumber || flags != FT_OPEN_BY_SERIAL_NUMBER)
+        return FT_INVALID_PARAMETER;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        SimulatedBoard* board = boards[i];
+        if (board->serialNumber.compare(0, 15, serialNumber) != 0 ||
+            std::strlen(serialNumber) != std::min<size_t>(board->serialNumber.size(), 15))
+            continue;
+        if (board->faults.busy || board->open)
+            return FT_DEVICE_NOT_OPENED;
+        board->Opened();
+        handle = FTDIHandle(i + 1);
+        return FT_OK;
+    }
+    return FT_DEVICE_NOT_FOUND;
+}
+
+FTDIStatus SimulatedDriver::ResetDevice(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->PurgeReceive();
+    board->PurgeTransmit();
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    if (baudRate == 0)
+        return FT_INVALID_BAUD_RATE;
+    board->baudRate = baudRate;
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t, uint8_t) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->flowControl = mode;
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::SetDataCharacteristics(FTDIHandle handle, uint8_t bits,
+                                                   uint8_t stopBits, uint8_t parity) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->dataBits = bits;
+    board->stopBits = stopBits;
+    board->parity = parity;
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::SetRts(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->rts = true;
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::Purge(FTDIHandle handle, uint32_t mask) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    if (mask & FT_PURGE_RX)
+        board->PurgeReceive();
+    if (mask & FT_PURGE_TX)
+        board->PurgeTransmit();
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::SetDtr(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->SetDtr(true);
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::ClearDtr(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->SetDtr(false);
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::Write(FTDIHandle handle, const void* buffer, uint32_t count,
+                                  uint32_t& written) {
+    written = 0;
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    if (board->faults.writeFails)
+        return FT_IO_ERROR;
+    const uint32_t taken = count - std::min(count, board->faults.shortWrite);
+    written = board->Transmit(static_cast<const uint8_t*>(buffer), taken);
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::GetQueueStatus(FTDIHandle handle, uint32_t& waiting) {
+    waiting = 0;
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    waiting = board->Waiting();
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::Read(FTDIHandle handle, void* buffer, uint32_t count, uint32_t& read) {
+    read = 0;
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    if (board->faults.readFails)
+        return FT_IO_ERROR;
+    read = board->Receive(static_cast<uint8_t*>(buffer), count);
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::Close(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->Closed();
+    return FT_OK;
+}
+
+SimulatedBoard* InstallSimulatedBoard() {
+    static SimulatedBoard board;
+    static SimulatedDriver driver({&board});
+    InstallFTDIDrivers({&driver});
+    return &board;
+}

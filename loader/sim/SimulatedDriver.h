@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "loader/FTDIDriver.h"
+#include "loader/sim/SimulatedBoard.h"
+
+// A driver whose devices are simulated boards, listed in the order added.
+class SimulatedDriver : public FTDIDriver {
+public:
+    SimulatedDriver() = default;
+    explicit SimulatedDriver(std::vector<SimulatedBoard*> boards) : boards(std::move(boards)) {}
+
+    // Boards on the bus (not owned).
+    std::vector<SimulatedBoard*> boards;
+    // The device-list calls fail.
+    bool listFails = false;
+
+    FTDIStatus CreateDeviceInfoList(uint32_t& count) override;
+    FTDIStatus GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) override;
+    FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
+                                  FTDIHandle& handle) override;
+    FTDIStatus ResetDevice(FTDIHandle handle) override;
+    FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
+    FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
+                                      uint8_t parity) override;
+    FTDIStatus SetRts(FTDIHandle handle) override;
+    FTDIStatus Purge(FTDIHandle handle, uint32_t mask) override;
+    FTDIStatus SetDtr(FTDIHandle handle) override;
+    FTDIStatus ClearDtr(FTDIHandle handle) override;
+    FTDIStatus Write(FTDIHandle handle, const void* buffer, uint32_t count,
+                     uint32_t& written) override;
+    FTDIStatus GetQueueStatus(FTDIHandle handle, uint32_t& waiting) override;
+    FTDIStatus Read(FTDIHandle handle, void* buffer, uint32_t count, uint32_t& read) override;
+    FTDIStatus Close(FTDIHandle handle) override;
+
+private:
+    SimulatedBoard* Board(FTDIHandle handle) const;
+};
+
+// One healthy board on a simulated bus, installed as the process's driver
+// (for the demo build of propflash). Returns the board, to adjust or inspect.
+SimulatedBoard* InstallSimulatedBoard();

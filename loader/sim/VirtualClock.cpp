@@ -1,0 +1,14 @@
+#include "loader/sim/VirtualClock.h"
+
+VirtualClock::VirtualClock(uint64_t stepMicroseconds) : step(stepMicroseconds) {
+    UseClockSource(this);
+}
+
+VirtualClock::~VirtualClock() {
+    UseClockSource(nullptr);
+}
+
+uint64_t VirtualClock::NowMicroseconds() {
+    now += step;
+    return now;
+}
