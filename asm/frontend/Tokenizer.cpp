@@ -246,7 +246,10 @@ int Tokenizer::ScanDigits(int radix) {
 int Tokenizer::ScanWord() {
     std::string& text = value.text;
     text.assign(1, static_cast<char>(current));
-    while (!IsSeparator(lookahead) && ClassifyChar(lookahead) == TOKEN_UNKNOWN) {
+    // A quote opens the next token: "it's" gives the string it, the word s
+    // and a new string.
+    while (!IsSeparator(lookahead) && !IsQuote(lookahead) &&
+           ClassifyChar(lookahead) == TOKEN_UNKNOWN) {
         Step();
         AppendBounded(text, current); // the rest of a long word is consumed and dropped
     }
