@@ -1,0 +1,214 @@
+#include "asm/engine/Instruction.h"
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Expression.h"
+#include "asm/engine/ROMImage.h"
+#include "asm/frontend/Effect.h"
+#include "asm/frontend/Precondition.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/TokenStream.h"
+#include "asm/frontend/Tokenizer.h"
+
+#include <algorithm>
+
+namespace {
+
+// Message codes this file reports.
+constexpr int ERROR_READ_ONLY_REGISTER = 8;
+constexpr int ERROR_INVALID_PRECONDITION = 19;
+constexpr int ERROR_INVALID_EFFECT = 22;
+constexpr int WARNING_DESTINATION_TRUNCATED = 0;
+constexpr int WARNING_SOURCE_TRUNCATED = 1;
+
+// The reading state of one instruction line: the tokenizer and the kind of
+// the token it stands on.
+struct OperandReader {
+    Tokenizer& tokenizer;
+    int kind;
+
+    void Next() { kind = tokenizer.NextToken(); }
+    void NextSkippingWhitespace() {
+        do
+            Next();
+        while (kind == TOKEN_WHITESPACE);
+    }
+    void AppendTo(TokenStream& stream) const {
+        stream.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+    }
+    bool AtLineEnd() const { return kind == TOKEN_EOL || kind == TOKEN_EOF; }
+    bool AtEffectOrLineEnd() const { return kind == TOKEN_EFFECT || AtLineEnd(); }
+    bool AtDestinationEnd() const { return kind == TOKEN_LIST_SEPARATOR || AtEffectOrLineEnd(); }
+};
+
+// Destination tokens never hold white space; the operand ends at the comma.
+bool ReadDestination(Assembler& assembler, AsmLine& line, OperandReader& reader) {
+    while (!reader.AtDestinationEnd()) {
+        reader.AppendTo(line.dest);
+        reader.NextSkippingWhitespace();
+    }
+    if (line.dest.Count() == 0) {
+        assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
+                                 "destination");
+        return false;
+    }
+    if (reader.kind == TOKEN_LIST_SEPARATOR)
+        reader.NextSkippingWhitespace();
+    return true;
+}
+
+// Source tokens keep their white space (the line parser trims the ends).
+bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
+    if (reader.kind == TOKEN_SOURCE_CONSTANT) {
+        line.immediate = true;
+        reader.Next();
+    }
+    while (!reader.AtEffectOrLineEnd()) {
+        reader.AppendTo(line.source);
+        reader.Next();
+    }
+    if (line.source.Count() == 0) {
+        assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
+                                 "source");
+        return false;
+    }
+    return true;
+}
+
+// Effects are separated by white space and apply left to right, after the
+// default R bit, so "nr" can clear it and "nz" undo an earlier "wz".
+void ReadEffects(AsmLine& line, OperandReader& reader) {
+    while (!reader.AtLineEnd()) {
+        const Effect* effect = Effect::Find(reader.tokenizer.StringValue());
+        if (effect == nullptr)
+            reader.tokenizer.ReportError(ERROR_INVALID_EFFECT);
+        else if (effect->setsBit)
+            line.effectBits |= effect->mask;
+        else
+            line.effectBits &= ~effect->mask;
+        reader.NextSkippingWhitespace();
+    }
+}
+
+// Tokens after the operands are kept but never emitted ("ret foo" is "ret").
+void CollectLeftovers(AsmLine& line, OperandReader& reader) {
+    while (!reader.AtLineEnd()) {
+        reader.AppendTo(line.operands);
+        reader.Next();
+    }
+}
+
+int CurrentColumnOf(const TokenStream& stream) {
+    const TokenStream::Token* token = stream.Current();
+    return token != nullptr ? token->column : 0;
+}
+
+// Cuts a field value to 9 bits, warning with the old and the new value.
+uint32_t LimitField(Assembler& assembler, const AsmLine& line, const TokenStream& operand,
+                    int warningCode, uint32_t value) {
+    if (value <= InstructionWord::FIELD_MASK)
+        return value;
+    uint32_t limited = value & InstructionWord::FIELD_MASK;
+    assembler.ReportWarning(line.lineNumber, CurrentColumnOf(operand), warningCode, value, limited);
+    return limited;
+}
+
+} // namespace
+
+uint32_t EvaluateOperand(Assembler& assembler, TokenStream& stream) {
+    stream.Rewind();
+    return static_cast<uint32_t>(assembler.expression->Evaluate(assembler, stream));
+}
+
+Instruction::Instruction(const InstructionRow& row)
+    : Directive(row.mnemonic), row(row), mnemonic(name), opcode(row.opcode),
+      hasDestination(row.hasDestination), hasSource(row.hasSource), writesResult(row.writesResult),
+      forceImmediate(row.forceImmediate) {}
+
+int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+                       SymbolTable&) {
+    OperandReader reader{tokenizer, firstKind};
+    if (line.precondition == nullptr)
+        line.precondition = Precondition::Find(DefaultPrecondition());
+    if (line.precondition == nullptr) {
+        tokenizer.ReportError(ERROR_INVALID_PRECONDITION);
+        return reader.kind;
+    }
+    line.conditionBits = line.precondition->bits;
+    line.size = 4;
+    line.immediate = forceImmediate;
+    line.effectBits = writesResult ? InstructionWord::R_BIT : 0;
+
+    if (hasDestination && !ReadDestination(assembler, line, reader))
+        return reader.kind;
+    if (hasSource && !ReadSource(assembler, line, reader))
+        return reader.kind;
+    if (reader.kind == TOKEN_EFFECT)
+        ReadEffects(line, reader);
+    else
+        CollectLeftovers(line, reader);
+    return reader.kind;
+}
+
+bool Instruction::Place(Assembler&, AsmLine&) {
+    return true;
+}
+
+bool Instruction::Replay(Assembler&, AsmLine&) {
+    return true;
+}
+
+bool Instruction::ResolveSymbol(Assembler&, AsmLine&, SymbolTable::Symbol&) {
+    return true;
+}
+
+const char* Instruction::DefaultPrecondition() const {
+    return "if_always";
+}
+
+uint32_t Instruction::DefaultDestination(Assembler&, AsmLine&) {
+    return 0;
+}
+
+uint32_t Instruction::DefaultSource(Assembler&, AsmLine&) {
+    return 0;
+}
+
+// The DEST field, already shifted. Every destination value is checked against
+// the read-only registers, whatever the instruction does with it.
+uint32_t Instruction::DestinationField(Assembler& assembler, AsmLine& line) {
+    uint32_t d;
+    if (!hasDestination)
+        d = DefaultDestination(assembler, line);
+    else if (line.dest.Count() == 0)
+        return 0; // Parse already reported the missing operand
+    else
+        d = EvaluateOperand(assembler, line.dest);
+    d = LimitField(assembler, line, line.dest, WARNING_DESTINATION_TRUNCATED, d);
+    const std::vector<uint32_t>& readOnly = assembler.readOnlyRegisters;
+    if (std::find(readOnly.begin(), readOnly.end(), d) != readOnly.end())
+        assembler.ReportError(line.lineNumber, CurrentColumnOf(line.dest), ERROR_READ_ONLY_REGISTER,
+                              d);
+    return d << InstructionWord::DEST_SHIFT;
+}
+
+// The SRC field with the I bit.
+uint32_t Instruction::SourceField(Assembler& assembler, AsmLine& line) {
+    uint32_t s;
+    if (!hasSource)
+        s = DefaultSource(assembler, line);
+    else if (line.source.Count() == 0)
+        return 0; // Parse already reported the missing operand
+    else
+        s = EvaluateOperand(assembler, line.source);
+    s = LimitField(assembler, line, line.source, WARNING_SOURCE_TRUNCATED, s);
+    return (line.immediate ? InstructionWord::I_BIT : 0) | s;
+}
+
+bool Instruction::Emit(Assembler& assembler, AsmLine& line, ROMImage& image) {
+    line.code = line.effectBits | line.conditionBits | opcode;
+    line.code |= DestinationField(assembler, line);
+    line.code |= SourceField(assembler, line);
+    image.WriteLong(line.address, line.code);
+    return true;
+}
