@@ -1,0 +1,331 @@
+#include "asm/engine/Assembler.h"
+#include "asm/engine/AsmBlock.h"
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Directive.h"
+#include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/TokenKind.h"
+#include "core/PathList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Keyword objects only these tests use: a 4-byte datum that emits its operand
+// count, and an include of the string operand.
+class TestDataDirective : public Directive {
+public:
+    TestDataDirective() : Directive("testdata") {}
+    int Parse(Assembler&, AsmLine& line, Tokenizer&, int firstKind, SymbolTable&) override {
+        line.size = 4;
+        return firstKind;
+    }
+    bool Emit(Assembler&, AsmLine& line, ROMImage& image) override {
+        image.WriteLong(line.address, 0xC0DE0000u | line.address);
+        return true;
+    }
+};
+TestDataDirective testData;
+
+class TestIncludeDirective : public Directive {
+public:
+    TestIncludeDirective() : Directive("testinclude") {}
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        const TokenStream::Token* name = line.operands.At(0);
+        return name && assembler.IncludeFile(name->value.text.c_str());
+    }
+};
+TestIncludeDirective testInclude;
+
+std::string TempDir() {
+    return std::string(TEST_BINARY_DIR) + "/engine_assembler_test";
+}
+
+std::string WriteSource(const std::string& name, const std::string& text) {
+    std::string dir = TempDir();
+    std::string command = "mkdir -p '" + dir + "'";
+    EXPECT_EQ(0, std::system(command.c_str()));
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+// Assembles `text` as file `name` (the file is named in messages).
+Output Assemble(Assembler& assembler, const std::string& text, const std::string& name = "t.asm") {
+    std::string path = WriteSource(name, text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    assembler.Assemble(path.c_str());
+    std::fflush(stdout);
+    Output run;
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+int64_t IntSymbol(Assembler& assembler, const char* name) {
+    SymbolTable::Symbol* symbol = assembler.symbols.Find(name);
+    EXPECT_NE(nullptr, symbol) << name;
+    return symbol ? symbol->value.integer : -1;
+}
+
+TEST(Assembler, LabelOnlyLineTakesTheCurrentAddressAndDataMovesIt) {
+    Assembler assembler(0);
+    Output run = Assemble(assembler, "start\nfirst testdata\n");
+    EXPECT_EQ("", run.err);
+    ASSERT_EQ(2u, assembler.lines.size());
+    EXPECT_EQ(0x20, IntSymbol(assembler, "start"));
+    EXPECT_EQ(0x20, IntSymbol(assembler, "first"));
+    EXPECT_EQ(0u, assembler.lines[0]->size);
+    EXPECT_EQ(0x20u, assembler.lines[1]->address);
+    // Pass 2 leaves __ADDR at the last line's own address.
+    EXPECT_EQ(0x20, IntSymbol(assembler, "__ADDR"));
+    EXPECT_EQ(0, IntSymbol(assembler, "__COGADDR"));
+    EXPECT_EQ(701, IntSymbol(assembler, "__COGFORGE"));
+    EXPECT_EQ(0xC0DE0020u, assembler.image.ByteAt(0x20) | assembler.image.ByteAt(0x21) << 8 |
+                               assembler.image.ByteAt(0x22) << 16 |
+                               static_cast<uint32_t>(assembler.image.ByteAt(0x23)) << 24);
+}
+
+TEST(Assembler, PlacingDefinesTheAddressSymbolsPastTheLine) {
+    Assembler assembler(0);
+    assembler.address = 0x20;
+    assembler.cogBase = 0x20;
+    auto line = std::make_unique<AsmLine>();
+    line->size = 4;
+    assembler.AddLine(std::move(line));
+    EXPECT_EQ(0x24, IntSymbol(assembler, "__ADDR"));
+    EXPECT_EQ(1, IntSymbol(assembler, "__COGADDR"));
+}
+
+TEST(Assembler, ClockDefaultsAndMultipliers) {
+    Assembler assembler(0);
+    Assemble(assembler, "\n");
+    EXPECT_EQ(12000000, IntSymbol(assembler, "_CLKFREQ"));
+    EXPECT_EQ(12000000, IntSymbol(assembler, "_XINFREQ"));
+    EXPECT_EQ(nullptr, assembler.symbols.Find("_CLKMODE"));
+    EXPECT_FALSE(assembler.clockFrequencySet);
+
+    assembler.SetClockMode(0x16F); // one byte: $6F, PLL16X
+    EXPECT_EQ(0x6F, IntSymbol(assembler, "_CLKMODE"));
+    EXPECT_EQ(16u, assembler.PllMultiplier());
+    assembler.SetCrystalFrequency(5000000);
+    EXPECT_EQ(80000000u, assembler.clockFrequency);
+    EXPECT_EQ(80000000, IntSymbol(assembler, "_CLKFREQ"));
+    EXPECT_EQ(5000000, IntSymbol(assembler, "_XINFREQ"));
+    assembler.SetClockFrequency(1); // the first setting wins
+    EXPECT_EQ(80000000u, assembler.clockFrequency);
+
+    const struct {
+        uint8_t mode;
+        uint32_t multiplier;
+    } cases[] = {{0x00, 1}, {0x07, 1}, {0x40, 1}, {0x42, 1}, {0x43, 1},
+                 {0x44, 2}, {0x45, 4}, {0x46, 8}, {0x47, 16}};
+    for (const auto& c : cases) {
+        assembler.clockMode = c.mode;
+        EXPECT_EQ(c.multiplier, assembler.PllMultiplier()) << int(c.mode);
+    }
+}
+
+TEST(Assembler, LineParserDiagnostics) {
+    const struct {
+        const char* source;
+        const char* err;
+    } cases[] = {
+        {": 5\n", "t.asm(1,4) error: A0018: Expected label got whitespace\n"},
+        {":x\n", "t.asm(1,4) error: A0010: Local label with no preceding global label\n"},
+        {".xyz testdata\n", "t.asm(1,6) error: A0011: Labels must start with an a letter, an "
+                            "underscore or a colon\n"},
+        {"testdata\n", "t.asm(1,10) error: A0018: Expected label or whitespace got directive\n"},
+        {" MOV 1\n", "t.asm(1,6) error: A0018: Expected instruction, directive or macro "
+                     "instantiation got unknown\n"},
+        {" if_z\n", "t.asm(2,1) warning: Precondition with no instruction, ignoring line\n"},
+        {"lbl \"text\"\n", ""},
+    };
+    for (const auto& c : cases) {
+        Assembler assembler(0);
+        Output run = Assemble(assembler, c.source);
+        EXPECT_EQ(c.err, run.err) << c.source;
+    }
+}
+
+TEST(Assembler, LocalLabelsAttachToTheLastGlobalLabel) {
+    Assembler assembler(optionDumpSymbols.bit);
+    Output run = Assemble(assembler, "start testdata\n:loop testdata\nnext\n:loop\n");
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("Dumping Symbol Table ...\n"
+              "   __COGFORGE = <int> 701 $000002bd\tCONSTANT\n"
+              "   _CLKFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
+              "   _XINFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
+              "   start = <int> 32 $00000020\tLABEL\n"
+              "   Local Symbols ...\n"
+              "      loop = <int> 36 $00000024\tLABEL\n"
+              "   __ADDR = <int> 40 $00000028\tCONSTANT\n"
+              "   __COGADDR = <int> 2 $00000002\tCONSTANT\n"
+              "   next = <int> 40 $00000028\tLABEL\n"
+              "   Local Symbols ...\n"
+              "      loop = <int> 40 $00000028\tLABEL\n",
+              run.out);
+}
+
+TEST(Assembler, PassTwoIsSkippedAfterAPassOneError) {
+    Assembler assembler(optionDumpLines.bit);
+    Output run = Assemble(assembler, " testdata\n bogus\n");
+    EXPECT_EQ(1u, assembler.errorCount);
+    EXPECT_EQ("", run.out); // no dump: pass 2 did not run
+    EXPECT_EQ(0u, assembler.image.highWater);
+}
+
+TEST(Assembler, MissingMainFileIsReportedWithoutLocation) {
+    Assembler assembler(0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(assembler.Assemble("/nonexistent/prog.asm"));
+    EXPECT_EQ("error: file not found: /nonexistent/prog.asm\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1u, assembler.errorCount);
+}
+
+TEST(Assembler, LineDumpFormat) {
+    Assembler assembler(optionDumpLines.bit);
+    Output run = Assemble(assembler, "start testdata 5, \"ab\"\n");
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("Dumping Tokenized Lines ...\n"
+              "L: 0001 A: $00000020 (4) Directive: testdata\n"
+              "start:\n"
+              "   Stream (4 tokens):\n"
+              "      Token: integer    value = [integer 5 $0000000000000005]\n"
+              "      Token: list separator\n"
+              "      Token: whitespace\n"
+              "      Token: string    value = [string \"ab\"]\n"
+              "\n",
+              run.out);
+}
+
+TEST(Assembler, PassTwoWarnsBelowTheHeaderAndRefusesBytesPastHubMemory) {
+    Assembler assembler(0);
+    Output run = Assemble(assembler, "\n");
+    for (uint32_t at : {0x10u, 0x7FF8u, 0x7FFEu, 0x9000u}) {
+        auto line = std::make_unique<AsmLine>();
+        line->lineNumber = static_cast<int>(at);
+        line->size = 4;
+        line->directive = &testData;
+        assembler.address = at;
+        assembler.AddLine(std::move(line));
+    }
+    testing::internal::CaptureStderr();
+    assembler.Pass2();
+    EXPECT_EQ(
+        "t.asm(16,0) warning: A0002: Code or data below $20 will be overwritten by the "
+        "header and loader\n"
+        "t.asm(32766,0) error: Code or data at $7FFE runs past the end of hub memory ($8000)\n"
+        "t.asm(36864,0) error: Code or data at $9000 runs past the end of hub memory ($8000)\n",
+        testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0x7FFCu, assembler.image.highWater);
+    EXPECT_EQ(2u, assembler.errorCount);
+}
+
+TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
+    Assembler assembler(0);
+    assembler.address = 0x20;
+    auto opener = std::make_unique<AsmLine>();
+    AsmLine* owner = opener.get();
+    assembler.OpenBlock(*opener, TOKEN_EOL);
+    assembler.AddLine(std::move(opener)); // kept, not placed
+    auto body = std::make_unique<AsmLine>();
+    body->labelName = "inside";
+    body->labelTable = &assembler.symbols;
+    body->size = 4;
+    assembler.AddLine(std::move(body));
+    EXPECT_TRUE(assembler.lines.empty());
+    EXPECT_EQ(nullptr, assembler.symbols.Find("inside"));
+    EXPECT_EQ(0x20u, assembler.address);
+
+    AsmBlock& block = *owner->blocks[0];
+    EXPECT_EQ(1u, block.lines.size());
+    assembler.openBlocks.pop_back();
+    block.open = false;
+    assembler.ReplayBlock(block);
+    assembler.ReplayBlock(block);
+    ASSERT_EQ(2u, assembler.lines.size());
+    EXPECT_EQ(0x24, IntSymbol(assembler, "inside")); // redefined by the second copy
+    EXPECT_EQ(0x28u, assembler.address);
+}
+
+TEST(Assembler, LabelNamingAVariableKeepsTheVariable) {
+    Assembler assembler(0);
+    assembler.symbols.Define(SYMBOL_VARIABLE, "count", Value::Int(7), nullptr);
+    auto line = std::make_unique<AsmLine>();
+    line->labelName = "count";
+    line->labelTable = &assembler.symbols;
+    AsmLine* placed = line.get();
+    assembler.AddLine(std::move(line));
+    EXPECT_EQ(nullptr, placed->labelSymbol);
+    EXPECT_EQ(7, IntSymbol(assembler, "count"));
+    EXPECT_EQ(SYMBOL_VARIABLE, assembler.symbols.Find("count")->type);
+}
+
+TEST(Assembler, ReportingPrefixesAndTheFileNameStack) {
+    Assembler assembler(0);
+    testing::internal::CaptureStderr();
+    assembler.PopFilename(); // empty: nothing happens
+    assembler.ReportWarningText(0, 0, "plain");
+    assembler.PushFilename("dir\\sub/main.asm");
+    assembler.ReportExpected(TOKEN_INTEGER, 3, 4, "label");
+    assembler.PushFilename(nullptr);
+    assembler.ReportWarning(5, 0, 2);
+    assembler.PopFilename();
+    assembler.ReportError(6, 1, 16);
+    EXPECT_EQ("<no filename>(0,0) warning: plain\n"
+              "main.asm(3,4) error: A0018: Expected label got integer\n"
+              "<no filename>(5,0) warning: A0002: Code or data below $20 will be overwritten by "
+              "the header and loader\n"
+              "main.asm(6,1) error: A0010: Local label with no preceding global label\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2u, assembler.errorCount);
+    EXPECT_EQ(2u, assembler.warningCount);
+}
+
+TEST(Assembler, IncludedFilesAreNamedInBothPassesAndBracketed) {
+    WriteSource("inc.asm", " testdata\n bad\n");
+    Assembler assembler(0);
+    daReda::PathList paths;
+    paths.Add(TempDir().c_str());
+    assembler.includePaths = &paths;
+    Output run = Assemble(assembler, " testinclude \"inc.asm\"\n nope\n");
+    EXPECT_EQ("inc.asm(2,5) error: A0018: Expected instruction, directive or macro instantiation "
+              "got unknown\n"
+              "t.asm(2,6) error: A0018: Expected instruction, directive or macro instantiation "
+              "got unknown\n",
+              run.err);
+    ASSERT_GE(assembler.lines.size(), 4u);
+    EXPECT_STREQ("pushfn", assembler.lines[1]->directive->Name());
+    EXPECT_EQ(1u, assembler.filenames.size());
+}
+
+TEST(Assembler, MissingAndSelfIncludingFiles) {
+    Assembler assembler(0);
+    daReda::PathList paths;
+    paths.Add(TempDir().c_str());
+    assembler.includePaths = &paths;
+    Output run = Assemble(assembler, "\n testinclude \"absent.asm\"\n");
+    EXPECT_EQ("t.asm(3,1) error: Unable to find file \"absent.asm\"\n", run.err);
+
+    WriteSource("self.asm", " testinclude \"self.asm\"\n");
+    Assembler looping(0);
+    looping.includePaths = &paths;
+    run = Assemble(looping, " testinclude \"self.asm\"\n");
+    EXPECT_NE(std::string::npos, run.err.find("self.asm(2,1) error: Include files nested too "
+                                              "deeply (more than 32 levels): \"self.asm\"\n"));
+    EXPECT_EQ(1u, looping.errorCount);
+    EXPECT_EQ(1u, looping.filenames.size());
+}
+
+} // namespace
