@@ -26,6 +26,13 @@ TEST(KeywordTable, LaterRegistrationHidesEarlier) {
     EXPECT_EQ(KeywordTable::Find("twice"), second);
 }
 
+TEST(KeywordTable, ComparesNamesNotJustHashes) {
+    // sym4355 and sym36659 have the same 32-bit lookup2 hash.
+    KeywordTable::Register("sym4355", first);
+    EXPECT_EQ(KeywordTable::Find("sym36659"), nullptr);
+    EXPECT_EQ(KeywordTable::Find("sym4355"), first);
+}
+
 TEST(Precondition, HoldsThe32NamesInRegistrationOrder) {
     const std::vector<Precondition*>& all = Precondition::All();
     ASSERT_EQ(all.size(), 32u);

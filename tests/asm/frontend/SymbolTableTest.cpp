@@ -140,6 +140,19 @@ TEST(SymbolTable, ScalesToManySymbolsInDefinitionOrder) {
     }
 }
 
+// sym4355 and sym36659 have the same 32-bit lookup2 hash (9f8db68d).
+TEST(SymbolTable, NamesWithEqualHashesStayTwoSymbols) {
+    SymbolTable table(true);
+    SymbolTable::Symbol* a = table.Define(SYMBOL_LABEL, "sym4355", Value::Int(1), nullptr);
+    EXPECT_EQ(table.Find("sym36659"), nullptr);
+    SymbolTable::Symbol* b = table.Define(SYMBOL_LABEL, "sym36659", Value::Int(2), nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(table.Find("sym4355")->value.integer, 1);
+    EXPECT_EQ(table.Find("sym36659")->value.integer, 2);
+    table.Remove("sym36659");
+    EXPECT_EQ(table.Find("sym4355"), a);
+}
+
 TEST(SymbolTable, LocalsOfNoSymbolIsNone) {
     EXPECT_EQ(SymbolTable::Locals(nullptr), nullptr);
 }

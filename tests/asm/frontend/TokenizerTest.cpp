@@ -2,6 +2,8 @@
 
 #include "asm/frontend/AssemblyTokenizer.h"
 #include "asm/frontend/KeywordTable.h"
+#include "core/FileStream.h"
+#include "core/MemoryStream.h"
 #include "tests/asm/frontend/TestInput.h"
 
 namespace {
@@ -234,6 +236,38 @@ TEST(Tokenizer, CountsReportsAndRestartsWithNewInput) {
     EXPECT_EQ(Reports()[Reports().size() - 2], "-(1,2) error: free 7");
     EXPECT_EQ(tokenizer.errorCount, 2);
     EXPECT_EQ(tokenizer.warningCount, 1);
+}
+
+// Files and memory streams signal their end differently (after a failed read,
+// or as soon as the last byte is taken); neither loses the last character.
+TEST(Tokenizer, ReadsTheLastByteOfFileAndMemoryStreams) {
+    const std::string source = "a\xff\r\nb";
+    const std::vector<std::string> expected = {"1 'a\xff' (1,4)", "3 - (2,1)", "1 'b' (2,2)",
+                                               "0 - (2,2)"};
+    const std::string path = std::string(TEST_BINARY_DIR) + "/tokenizer-input.asm";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(source.data(), 1, source.size(), file);
+    fclose(file);
+    daReda::FileStream fileStream;
+    ASSERT_TRUE(fileStream.Open(path.c_str(), daReda::STREAM_READ));
+    daReda::MemoryStream memoryStream;
+    memoryStream.Open(daReda::STREAM_READ | daReda::STREAM_WRITE);
+    memoryStream.Write(source.data(), static_cast<int32_t>(source.size()));
+    memoryStream.Seek(0, 0);
+    for (daReda::Stream* stream :
+         {static_cast<daReda::Stream*>(&fileStream), static_cast<daReda::Stream*>(&memoryStream)}) {
+        AssemblyTokenizer tokenizer;
+        tokenizer.SetInput(stream, "t.asm");
+        std::vector<std::string> tokens;
+        int kind;
+        do {
+            kind = tokenizer.NextToken();
+            tokens.push_back(Describe(tokenizer, kind));
+        } while (kind != TOKEN_EOF && tokens.size() < 10);
+        EXPECT_EQ(tokens, expected);
+    }
+    remove(path.c_str());
 }
 
 TEST(Tokenizer, WithoutInputGivesEndOfFile) {
