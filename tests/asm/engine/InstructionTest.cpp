@@ -1,6 +1,7 @@
 // Instruction parsing and encoding, observed through whole assemblies: the
 // longs in the image and the exact diagnostics on standard error.
 
+#include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/InstructionTable.h"
 #include "core/MemoryStream.h"
@@ -229,6 +230,98 @@ TEST(InstructionTest, CallTakesDestinationFromTheReturnLabel) {
     EXPECT_EQ(assembly.messages, "");
     ASSERT_EQ(assembly.longs.size(), 27u);
     EXPECT_EQ(assembly.longs[0], 0x5CFC3410u);
+}
+
+struct DiagnosticCase {
+    const char* source;
+    const char* messages; // standard error, exactly
+    uint32_t code;        // the last long written; none when pass 1 failed
+};
+
+void ExpectDiagnostics(const DiagnosticCase& c, const std::function<void(Assembler&)>& prepare) {
+    Assembly assembly = Assemble(c.source, prepare);
+    EXPECT_EQ(assembly.messages, c.messages) << c.source;
+    EXPECT_EQ(assembly.longs.empty() ? 0 : assembly.longs.back(), c.code) << c.source;
+}
+
+// Missing operands are found while the line is read, so they are reported at
+// the tokenizer's position (a line end counts as the start of the next line)
+// and pass 2 does not run.
+TEST(InstructionTest, ParseErrors) {
+    const DiagnosticCase cases[] = {
+        {"  mov 3\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
+        {"  mov , 4\n", "t.asm(1,9) error: A0018: Expected destination got list separator\n", 0},
+        {"  jmp\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
+        {"  mov 3, #\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
+        {"  mov 3, wz\n", "t.asm(1,13) error: A0018: Expected source got effect\n", 0},
+        {"  mov 3, 4 wz, wc\n", "t.asm(1,16) error: A0016: Invalid effect\n", 0},
+        {"  mov 3, 4 wz foo\n", "t.asm(1,19) error: A0016: Invalid effect\n", 0},
+    };
+    for (const DiagnosticCase& c : cases)
+        ExpectDiagnostics(c, nullptr);
+}
+
+TEST(InstructionTest, InvalidEffectIsSkippedAndTheOthersApply) {
+    daReda::MemoryStream stream;
+    stream.Open(daReda::STREAM_READ | daReda::STREAM_WRITE);
+    const char source[] = "  mov 3, 4 wz, wc\n";
+    stream.Write(source, sizeof(source) - 1);
+    stream.Seek(0, daReda::STREAM_SEEK_START);
+    Assembler assembler(0);
+    testing::internal::CaptureStderr();
+    assembler.AssembleStream(stream, "t.asm");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(assembler.lines.size(), 1u);
+    EXPECT_EQ(assembler.lines[0]->effectBits, 0x03800000u);
+    EXPECT_EQ(assembler.errorCount, 1u);
+}
+
+TEST(InstructionTest, FieldsAreCutToNineBitsWithAWarning) {
+    const DiagnosticCase cases[] = {
+        {"  mov 3, #$200\n",
+         "t.asm(1,16) warning: A0001: Source value is limited to 9 bits, value will be truncated "
+         "(old = $00000200 new = $000)\n",
+         0xA0FC0600u},
+        {"  mov 3, #-1\n",
+         "t.asm(1,14) warning: A0001: Source value is limited to 9 bits, value will be truncated "
+         "(old = $ffffffff new = $1ff)\n",
+         0xA0FC07FFu},
+        {"  mov $200, 3\n",
+         "t.asm(1,12) warning: A0000: Destination value is limited to 9 bits, value will be "
+         "truncated (old = $00000200 new = $000)\n",
+         0xA0BC0003u},
+        {"  mov 3, 4 foo\n", "", 0xA0BC0604u}, // leftover tokens are ignored
+    };
+    for (const DiagnosticCase& c : cases)
+        ExpectDiagnostics(c, nullptr);
+}
+
+TEST(InstructionTest, ReadOnlyDestinationIsAnErrorButStillWritten) {
+    auto readOnly = [](Assembler& assembler) { assembler.readOnlyRegisters.push_back(0x1F0); };
+    const DiagnosticCase cases[] = {
+        {"  mov $1F0, #1\n", "t.asm(1,12) error: A0008: Register $1f0 is read only\n", 0xA0FFE001u},
+        {"  cmp $1F0, #1 nr\n", "t.asm(1,12) error: A0008: Register $1f0 is read only\n",
+         0x847FE001u},
+        {"  mov 3, $1F0\n", "", 0xA0BC07F0u}, // the source is never checked
+    };
+    for (const DiagnosticCase& c : cases)
+        ExpectDiagnostics(c, readOnly);
+}
+
+TEST(InstructionTest, CallReturnLabelErrors) {
+    ExpectDiagnostics({"fn nop\n  call #fn\n",
+                       "t.asm(2,0) error: A0009: Return label 'fn_ret' not found\n", 0x5CFC0000u},
+                      nullptr);
+    ExpectDiagnostics(
+        {"  call 5\n", "t.asm(1,0) error: A0018: Expected label got integer\n", 0x5CBC0005u},
+        nullptr);
+    auto constantReturn = [](Assembler& assembler) {
+        assembler.symbols.Define(SYMBOL_CONSTANT, "fn_ret", Value::Int(3), nullptr);
+    };
+    ExpectDiagnostics({"fn nop\n  call #fn\n",
+                       "t.asm(2,0) error: A000A: Return label 'fn_ret' must be a label\n",
+                       0x5CFC0000u},
+                      constantReturn);
 }
 
 } // namespace
