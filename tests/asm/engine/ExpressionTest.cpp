@@ -202,8 +202,7 @@ const Case malformedCases[] = {
     {"1 + 5 / (2 - 2) * 3", 1, "t.asm(1,9) error: Division by zero\n", 18},
 };
 
-void Check(ExpressionTest* test, const Case& c, const Outcome& outcome) {
-    (void)test;
+void Check(const Case& c, const Outcome& outcome) {
     EXPECT_EQ(outcome.value, c.value) << c.text;
     EXPECT_EQ(outcome.messages, c.messages) << c.text;
     EXPECT_EQ(outcome.cursor, c.cursor) << c.text;
@@ -211,18 +210,18 @@ void Check(ExpressionTest* test, const Case& c, const Outcome& outcome) {
 
 TEST_F(ExpressionTest, Arithmetic) {
     for (const Case& c : arithmeticCases)
-        Check(this, c, Evaluate(c.text));
+        Check(c, Evaluate(c.text));
     EXPECT_EQ(assembler.errorCount, 5u);
 }
 
 TEST_F(ExpressionTest, Comparisons) {
     for (const Case& c : comparisonCases)
-        Check(this, c, Evaluate(c.text));
+        Check(c, Evaluate(c.text));
 }
 
 TEST_F(ExpressionTest, MalformedInputIsReportedAndCountsAsZero) {
     for (const Case& c : malformedCases)
-        Check(this, c, Evaluate(c.text));
+        Check(c, Evaluate(c.text));
 }
 
 TEST_F(ExpressionTest, SymbolOperands) {
@@ -238,7 +237,7 @@ TEST_F(ExpressionTest, SymbolOperands) {
     const Case noLocalLabelYet[] = {
         {":loop", 0, "t.asm(1,3) error: A0010: Local label with no preceding global label\n", 0},
     };
-    Check(this, noLocalLabelYet[0], Evaluate(noLocalLabelYet[0].text));
+    Check(noLocalLabelYet[0], Evaluate(noLocalLabelYet[0].text));
     assembler.currentLabel = start;
 
     const Case cases[] = {
@@ -267,7 +266,7 @@ TEST_F(ExpressionTest, SymbolOperands) {
         {"true", 1, "", 0},
     };
     for (const Case& c : cases)
-        Check(this, c, Evaluate(c.text));
+        Check(c, Evaluate(c.text));
 }
 
 TEST_F(ExpressionTest, LabelsAreCogAddressesFromTheCogBase) {
@@ -371,7 +370,7 @@ TEST_F(ExpressionTest, OperandListOfTheBaseClass) {
         {"", 0, "", -1},
     };
     for (const Case& c : cases)
-        Check(this, c, Evaluate(c.text, &list));
+        Check(c, Evaluate(c.text, &list));
 }
 
 TEST_F(ExpressionTest, OperatorKindsAndNames) {
