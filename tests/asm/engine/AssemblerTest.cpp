@@ -259,6 +259,34 @@ TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
     EXPECT_EQ(0x28u, assembler.address);
 }
 
+TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
+    AsmLine line;
+    line.lineNumber = 7;
+    line.size = 4;
+    line.labelName = "here";
+    line.code = 0xA0BC0604;
+    line.precondition = reinterpret_cast<Precondition*>(&line); // any non-null marker
+    line.directive = &testData;
+    line.operands.Add(TOKEN_INTEGER, Value::Int(5), 7, 9);
+    line.operands.Add(TOKEN_LIST_SEPARATOR, Value::None(), 7, 10);
+    line.operands.cursor = 0;
+    line.blocks.push_back(std::make_unique<AsmBlock>(BLOCK_IF, &line));
+
+    AsmLine copy(line);
+    EXPECT_EQ(7, copy.lineNumber);
+    EXPECT_EQ(4u, copy.size);
+    EXPECT_EQ("here", copy.labelName);
+    EXPECT_EQ(0xA0BC0604u, copy.code);
+    EXPECT_EQ(&testData, copy.directive);
+    EXPECT_EQ(nullptr, copy.precondition);
+    EXPECT_TRUE(copy.blocks.empty());
+    ASSERT_EQ(2, copy.operands.Count());
+    EXPECT_EQ(0, copy.operands.cursor);
+    EXPECT_EQ(TOKEN_LIST_SEPARATOR, copy.operands.Next());
+    copy.operands.Clear();
+    EXPECT_EQ(2, line.operands.Count());
+}
+
 TEST(Assembler, LabelNamingAVariableKeepsTheVariable) {
     Assembler assembler(0);
     assembler.symbols.Define(SYMBOL_VARIABLE, "count", Value::Int(7), nullptr);
