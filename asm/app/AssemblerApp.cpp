@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "asm/engine/Assembler.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "core/Getopt.h"
 #include "core/Paths.h"
@@ -136,7 +137,23 @@ int AssemblerApp::Run(int argc, char** argv) {
 }
 
 int AssemblerApp::Assemble() {
-    return EXIT_OK;
+    Assembler assembler(options);
+    assembler.includePaths = &includePaths; // searched, not owned
+    bool opened = assembler.Assemble(inputName.c_str());
+
+    bool written = true;
+    if (assembler.image.highWater > 0)
+        written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
+                                              assembler.clockFrequency);
+    else if (assembler.errorCount == 0)
+        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
+
+    if (!IsSet(optionQuiet, options) || assembler.errorCount > 0 || assembler.warningCount > 0)
+        std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
+                    static_cast<unsigned>(assembler.warningCount));
+    std::fflush(stdout);
+    // The count line does not include an unwritable image, but the status does.
+    return opened && written && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
 // The program's one application object; the process entry runs it.
