@@ -84,7 +84,7 @@ FTDIStatus LibFtdiDriver::CreateDeviceInfoList(uint32_t& count) {
 }
 
 FTDIStatus LibFtdiDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) {
-    if (!list)
+    if (!list && count > 0)
         return FT_INVALID_PARAMETER;
     const uint32_t n = std::min<uint32_t>(count, uint32_t(listed.size()));
     std::copy(listed.begin(), listed.begin() + n, list);

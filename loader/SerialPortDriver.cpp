@@ -136,7 +136,7 @@ FTDIStatus SerialPortDriver::CreateDeviceInfoList(uint32_t& count) {
 }
 
 FTDIStatus SerialPortDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) {
-    if (!list)
+    if (!list && count > 0)
         return FT_INVALID_PARAMETER;
     const uint32_t n = std::min<uint32_t>(count, uint32_t(listed.size()));
     for (uint32_t i = 0; i < n; ++i)

@@ -22,7 +22,7 @@ FTDIStatus SimulatedDriver::CreateDeviceInfoList(uint32_t& count) {
 }
 
 FTDIStatus SimulatedDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) {
-    if (listFails || !list)
+    if (listFails || (!list && count > 0))
         return FT_IO_ERROR;
     const uint32_t n = std::min<uint32_t>(count, uint32_t(boards.size()));
     for (uint32_t i = 0; i < n; ++i) {

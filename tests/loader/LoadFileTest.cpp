@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "loader/PropLoader.h"
+#include "tests/loader/TestImage.h"
+
+namespace {
+
+std::string LoadError(PropLoader& loader, const std::string& path) {
+    try {
+        loader.LoadFile(path.c_str());
+    } catch (const PropLoaderError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// 32 KB of zeros but for a first byte that makes the sum $14.
+std::vector<uint8_t> FullRam(size_t size) {
+    std::vector<uint8_t> bytes(size, 0);
+    bytes[0] = 0x14;
+    return bytes;
+}
+
+TEST(LoadFileTest, RefusesBadImages) {
+    std::vector<uint8_t> badSum = MakeImage(TenLongs());
+    badSum[33] ^= 0x40;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {"empty", {}, "Read program checksum failure"},
+        {"five", {0x14, 0, 0, 0, 0}, "Invalid Program Size, must be a multiple of 4 bytes"},
+        {"over", FullRam(32768 + 4), "Program exceeds propeller RAM limits"},
+        {"sum", badSum, "Read program checksum failure"},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.name, c.bytes);
+        PropLoader loader;
+        EXPECT_EQ(LoadError(loader, file.path), c.text) << c.name;
+        EXPECT_EQ(loader.program, nullptr) << c.name;
+    }
+}
+
+TEST(LoadFileTest, LoadsAFullRamImage) {
+    TempFile file("full", FullRam(32768));
+    PropLoader loader;
+    ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+    EXPECT_EQ(loader.longCount, 8192);
+    ASSERT_NE(loader.program, nullptr);
+    EXPECT_EQ(loader.program[0], 0x14);
+}
+
+TEST(LoadFileTest, KeepsTheImageBytes) {
+    const std::vector<uint8_t> image = MakeImage(TenLongs());
+    TempFile file("image.binary", image);
+    PropLoader loader;
+    ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+    ASSERT_EQ(loader.longCount, int32_t(image.size() / 4));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), loader.program.get()));
+}
+
+TEST(LoadFileTest, MissingFileIsFalseWithoutError) {
+    PropLoader loader;
+    EXPECT_FALSE(loader.LoadFile((::testing::TempDir() + "no/such/file.binary").c_str()));
+    EXPECT_EQ(loader.program, nullptr);
+}
+
+// A huge file is refused by its size, before anything is allocated or read.
+TEST(LoadFileTest, HugeFileIsRefusedWithoutReadingIt) {
+    TempFile file("huge");
+    const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1 << 30), 0); // sparse: no disk space used
+    ::close(fd);
+    PropLoader loader;
+    EXPECT_EQ(LoadError(loader, file.path), "Program exceeds propeller RAM limits");
+}
+
+TEST(LoadFileTest, NewLoadReplacesTheOldImage) {
+    TempFile good("good", MakeImage(TenLongs()));
+    TempFile bad("bad", {1, 2, 3, 4});
+    PropLoader loader;
+    ASSERT_TRUE(loader.LoadFile(good.path.c_str()));
+    EXPECT_EQ(LoadError(loader, bad.path), "Read program checksum failure");
+    EXPECT_EQ(loader.program, nullptr);
+    EXPECT_FALSE(loader.LoadFile("/nonexistent/x.binary"));
+    EXPECT_EQ(loader.program, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// The kernel serial-port driver: enumeration on a fake sysfs tree, the data
+// path on a pseudo-terminal standing in for /dev/ttyUSB0.
+
+#include "loader/SerialPortDriver.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "loader/PropLoader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A sysfs tree with ttyUSB ports and a device directory of links to them.
+class FakeSystem {
+public:
+    FakeSystem() : root(fs::path(::testing::TempDir()) / ("sysfs_" + std::to_string(::getpid()))) {
+        fs::remove_all(root);
+        fs::create_directories(root / "sys/class/tty");
+        fs::create_directories(root / "dev");
+    }
+    ~FakeSystem() { fs::remove_all(root); }
+
+    // A USB converter with one port; empty texts leave their file out.
+    void AddPort(const std::string& tty, const std::string& usb, const std::string& vendor,
+                 const std::string& product, const std::string& serial) {
+        const fs::path device = root / "sys/devices/pci0000:00/usb1" / usb;
+        const fs::path port = device / (usb + ":1.0") / tty;
+        fs::create_directories(port);
+        Write(device / "idVendor", vendor);
+        Write(device / "idProduct", product);
+        if (!serial.empty())
+            Write(device / "serial", serial);
+        Write(device / "product", "FT232R USB UART");
+        LinkClass(tty, port);
+    }
+    // A tty whose device is no USB device.
+    void AddPlainPort(const std::string& tty) {
+        const fs::path port = root / "sys/devices/platform/serial8250" / tty;
+        fs::create_directories(port);
+        LinkClass(tty, port);
+    }
+    void LinkDevice(const std::string& tty, const std::string& target) {
+        fs::create_symlink(target, root / "dev" / tty);
+    }
+    std::string Sys() const { return (root / "sys").string(); }
+    std::string Dev() const { return (root / "dev").string(); }
+
+private:
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path) << text << "\n";
+    }
+    void LinkClass(const std::string& tty, const fs::path& port) {
+        const fs::path entry = root / "sys/devices/virtual-tty" / tty;
+        fs::create_directories(entry);
+        fs::create_symlink(port, entry / "device");
+        fs::create_directory_symlink(entry, root / "sys/class/tty" / tty);
+    }
+    fs::path root;
+};
+
+std::vector<FTDIDeviceInfo> List(SerialPortDriver& driver) {
+    uint32_t count = 0;
+    EXPECT_EQ(driver.CreateDeviceInfoList(count), FT_OK);
+    std::vector<FTDIDeviceInfo> list(count);
+    EXPECT_EQ(driver.GetDeviceInfoList(list.data(), count), FT_OK);
+    list.resize(count);
+    return list;
+}
+
+TEST(SerialPortDriverTest, ListsUsbSerialPortsWithIdAndSerialNumber) {
+    FakeSystem sys;
+    sys.AddPort("ttyUSB10", "1-3", "0403", "6001", "LATER");
+    sys.AddPort("ttyUSB0", "1-1", "0403", "6001", "A1B2C3D4");
+    sys.AddPort("ttyUSB1", "1-2", "0403", "6015", "FT6015X");
+    sys.AddPort("ttyUSB2", "1-4", "0403", "6001", "");
+    sys.AddPort("ttyUSB3", "1-5", "0403", "6001", "A_SERIAL_NUMBER_TOO_LONG");
+    sys.AddPlainPort("ttyS0");
+    sys.AddPlainPort("ttyUSB9"); // no USB device above it
+    SerialPortDriver driver(sys.Sys(), sys.Dev());
+    const std::vector<FTDIDeviceInfo> list = List(driver);
+    const struct {
+        uint32_t id;
+        const char* serial;
+    } expected[] = {
+        {0x04036001, "A1B2C3D4"},        {0x04036015, "FT6015X"},
+        {0x04036001, "ttyUSB2"}, // no serial number: known by its port
+        {0x04036001, "A_SERIAL_NUMBER"}, {0x04036001, "LATER"},
+    };
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].id, expected[i].id) << i;
+        EXPECT_STREQ(list[i].serialNumber, expected[i].serial) << i;
+        EXPECT_STREQ(list[i].description, "FT232R USB UART");
+    }
+}
+
+TEST(SerialPortDriverTest, NoSysfsMeansNoDevices) {
+    SerialPortDriver driver("/nonexistent/sys", "/nonexistent/dev");
+    EXPECT_TRUE(List(driver).empty());
+    PropLoader loader({&driver});
+    try {
+        loader.Connect();
+        FAIL();
+    } catch (const PropLoaderError& e) {
+        EXPECT_STREQ(e.what(), "Unable to open Prop Loader device");
+    }
+}
+
+// The far end of a pseudo-terminal plays the converter's line.
+class SerialPortPtyTest : public ::testing::Test {
+protected:
+    FakeSystem sys;
+    int master = -1, slave = -1;
+    std::unique_ptr<SerialPortDriver> driver;
+
+    void SetUp() override {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios tio{};
+        tcgetattr(master, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(master, TCSANOW, &tio);
+        sys.AddPort("ttyUSB0", "1-1", "0403", "6001", "PTYPROP");
+        sys.LinkDevice("ttyUSB0", name);
+        driver = std::make_unique<SerialPortDriver>(sys.Sys(), sys.Dev());
+    }
+    void TearDown() override {
+        driver.reset();
+        ::close(slave);
+        ::close(master);
+    }
+    FTDIHandle Open() {
+        FTDIHandle handle = FT_NO_HANDLE;
+        EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_OK);
+        return handle;
+    }
+    // Waits (briefly) until the port reports count bytes.
+    uint32_t WaitFor(FTDIHandle handle, uint32_t count) {
+        uint32_t waiting = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            EXPECT_EQ(driver->GetQueueStatus(handle, waiting), FT_OK);
+            if (waiting >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return waiting;
+    }
+    std::vector<uint8_t> ReadMaster(size_t count) {
+        std::vector<uint8_t> bytes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        uint8_t buffer[512];
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                bytes.insert(bytes.end(), buffer, buffer + n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return bytes;
+    }
+};
+
+std::vector<uint8_t> AllByteValues() {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(uint8_t(i));
+    return bytes;
+}
+
+TEST_F(SerialPortPtyTest, MovesEveryByteValueUnchangedBothWays) {
+    const FTDIHandle handle = Open();
+    EXPECT_EQ(driver->SetBaudRate(handle, 115200), FT_OK);
+    EXPECT_EQ(driver->SetFlowControl(handle, FT_FLOW_NONE, 0, 0), FT_OK);
+    EXPECT_EQ(driver->SetDataCharacteristics(handle, 8, 0, 0), FT_OK);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(slave, &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), speed_t(B115200));
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(tio.c_cflag & (CSTOPB | PARENB | CRTSCTS), 0u);
+
+    const std::vector<uint8_t> bytes = AllByteValues();
+    uint32_t written = 0;
+    EXPECT_EQ(driver->Write(handle, bytes.data(), 256, written), FT_OK);
+    EXPECT_EQ(written, 256u);
+    EXPECT_EQ(ReadMaster(256), bytes);
+
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), 256);
+    EXPECT_EQ(WaitFor(handle, 256), 256u);
+    uint8_t in[256] = {};
+    uint32_t read = 0;
+    EXPECT_EQ(driver->Read(handle, in, 256, read), FT_OK);
+    EXPECT_EQ(read, 256u);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 256), bytes);
+    EXPECT_EQ(driver->Close(handle), FT_OK);
+}
+
+TEST_F(SerialPortPtyTest, ReadsNeverBlock) {
+    const FTDIHandle handle = Open();
+    uint32_t waiting = 99, read = 99;
+    uint8_t in[16];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver->GetQueueStatus(handle, waiting), FT_OK);
+    EXPECT_EQ(driver->Read(handle, in, sizeof in, read), FT_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(read, 0u);
+}
+
+TEST_F(SerialPortPtyTest, PurgeDropsWhatWasReceived) {
+    const FTDIHandle handle = Open();
+    ASSERT_EQ(::write(master, "\xFE\xFF\xFE", 3), 3);
+    ASSERT_EQ(WaitFor(handle, 3), 3u);
+    EXPECT_EQ(driver->Purge(handle, FT_PURGE_RX), FT_OK);
+    uint32_t waiting = 99;
+    EXPECT_EQ(driver->GetQueueStatus(handle, waiting), FT_OK);
+    EXPECT_EQ(waiting, 0u);
+}
+
+TEST_F(SerialPortPtyTest, APortInUseIsBusy) {
+    const FTDIHandle handle = Open();
+    SerialPortDriver other(sys.Sys(), sys.Dev());
+    FTDIHandle second = FT_NO_HANDLE;
+    EXPECT_EQ(other.OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, second),
+              FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(driver->Close(handle), FT_OK);
+    EXPECT_EQ(other.OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, second), FT_OK);
+    EXPECT_EQ(other.Close(second), FT_OK);
+}
+
+TEST_F(SerialPortPtyTest, RefusesUnknownSerialsHandlesAndSettings) {
+    FTDIHandle handle = FT_NO_HANDLE;
+    EXPECT_EQ(driver->OpenBySerialNumber("NOSUCH", FT_OPEN_BY_SERIAL_NUMBER, handle),
+              FT_DEVICE_NOT_FOUND);
+    uint32_t n = 0;
+    EXPECT_EQ(driver->Write(slave, "x", 1, n), FT_INVALID_HANDLE); // not opened by the driver
+    EXPECT_EQ(driver->Close(12345), FT_INVALID_HANDLE);
+    handle = Open();
+    EXPECT_EQ(driver->SetBaudRate(handle, 123), FT_INVALID_BAUD_RATE);
+    EXPECT_EQ(driver->SetDataCharacteristics(handle, 9, 0, 0), FT_INVALID_PARAMETER);
+    EXPECT_EQ(driver->SetFlowControl(handle, 0x1234, 0, 0), FT_INVALID_PARAMETER);
+}
+
+// The whole open sequence on the pty: a handshake that nobody answers ends
+// in a timeout, after the 509 handshake bytes went out in two writes.
+TEST_F(SerialPortPtyTest, ConnectSendsTheHandshakeAndTimesOut) {
+    PropLoader loader({driver.get()});
+    try {
+        loader.Connect();
+        FAIL();
+    } catch (const PropLoaderError& e) {
+        EXPECT_STREQ(e.what(), "Receive Data Timeout");
+    }
+    const std::vector<uint8_t> sent = ReadMaster(509);
+    ASSERT_EQ(sent.size(), 509u);
+    EXPECT_EQ(sent[0], 0xF9);
+    EXPECT_EQ(sent[1], 0xFE);
+    EXPECT_EQ(sent[508], 0xF9);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "LoaderTestSupport.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <wx/toplevel.h>
+
+std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs) {
+    std::vector<uint8_t> image = {0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
+                                  0x00, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x00,
+                                  0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
+    for (uint32_t value : longs) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            image.push_back(uint8_t(value >> shift));
+        }
+    }
+    auto put16 = [&](size_t at, uint32_t value) {
+        image[at] = uint8_t(value);
+        image[at + 1] = uint8_t(value >> 8);
+    };
+    uint32_t end = uint32_t(image.size());
+    put16(8, end);
+    put16(10, end + 8);
+    put16(14, end + 4);
+    put16(16, end - 16);
+    uint8_t sum = 0;
+    for (uint8_t byte : image) {
+        sum += byte;
+    }
+    image[5] = uint8_t(0x14 - sum);
+    return image;
+}
+
+std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) +
+                       "_" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+std::vector<uint8_t> Prefix(const std::vector<uint8_t>& memory, size_t n) {
+    return std::vector<uint8_t>(memory.begin(), memory.begin() + std::min(n, memory.size()));
+}
+
+wxGenericProgressDialog* OpenProgressDialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window)) {
+            if (!wxPendingDelete.Member(progress)) {
+                return progress;
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Passes every update on to the real progress window and notes what it shows.
+class RecordedProgress : public ProgressView {
+public:
+    RecordedProgress(ScriptedUi& ui, std::unique_ptr<ProgressView> real, wxWindow* parent,
+                     const wxString& message)
+        : ui(ui), real(std::move(real)), parent(parent) {
+        Note(0, message);
+    }
+    ~RecordedProgress() override {
+        real.reset();
+        ++ui.progressClosed;
+    }
+    void Update(int value, const wxString& message) override {
+        real->Update(value, message);
+        Note(value, message);
+    }
+
+private:
+    void Note(int value, const wxString& message) {
+        wxGenericProgressDialog* shown = OpenProgressDialog();
+        ui.progress.push_back({value, message.ToStdString(),
+                               shown ? shown->GetMessage().ToStdString() : "(no window)",
+                               shown ? shown->GetParent() : nullptr});
+    }
+    ScriptedUi& ui;
+    std::unique_ptr<ProgressView> real;
+    wxWindow* parent;
+};
+
+} // namespace
+
+void ScriptedUi::ShowError(const wxString& text) { errors.push_back(text.ToStdString()); }
+
+wxString ScriptedUi::ChooseImage() {
+    ++choicesAsked;
+    if (choices.empty()) {
+        return wxString();
+    }
+    std::string path = choices.front();
+    choices.pop_front();
+    return wxString::FromUTF8(path);
+}
+
+std::unique_ptr<ProgressView> ScriptedUi::OpenProgress(wxWindow* parent, const wxString& message) {
+    ++progressOpened;
+    return std::make_unique<RecordedProgress>(*this, WindowUi::OpenProgress(parent, message),
+                                              parent, message);
+}
+
+std::vector<std::string> ScriptedUi::ProgressMessages() const {
+    std::vector<std::string> messages;
+    for (const ProgressStep& step : progress) {
+        if (messages.empty() || messages.back() != step.shownMessage) {
+            messages.push_back(step.shownMessage);
+        }
+    }
+    return messages;
+}
+
+std::vector<int> ScriptedUi::ProgressValues(const std::string& message) const {
+    std::vector<int> values;
+    for (const ProgressStep& step : progress) {
+        if (step.message == message) {
+            values.push_back(step.value);
+        }
+    }
+    return values;
+}
+
+SimulatedBus::SimulatedBus() : driver({&board}) {
+    // The chip's own pauses stay as they are; the virtual clock makes them free.
+    InstallFTDIDrivers({&driver});
+    LoaderUi::Install(&ui);
+}
+
+SimulatedBus::~SimulatedBus() {
+    LoaderUi::Install(nullptr);
+    InstallFTDIDrivers({});
+}

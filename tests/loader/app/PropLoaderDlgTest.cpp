@@ -1,0 +1,294 @@
+// The dialog in a real window, against a simulated board.
+
+#include "LoaderTestSupport.h"
+#include "loader/app/LoaderApp.h"
+#include "loader/app/PropLoaderDlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+const std::vector<uint32_t> TEN_LONGS = {0xA0BC0604, 0x5C7C0000, 1, 2, 3, 4, 5, 6, 7, 0xFFFFFFFF};
+
+// Lets the window system catch up: maps, moves, paints, deletions.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+class DialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "propflash";
+        char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxGetApp().Launch(1, argv));
+        dialog = dynamic_cast<PropLoaderDlg*>(wxGetApp().GetTopWindow());
+        ASSERT_NE(dialog, nullptr);
+        Settle();
+    }
+    void TearDown() override {
+        if (DialogOpen()) {
+            dialog->Destroy();
+        }
+        Settle();
+    }
+
+    bool DialogOpen() const {
+        return wxTopLevelWindows.Find(dialog) != nullptr && !wxPendingDelete.Member(dialog);
+    }
+    wxButton* Button(int id) const { return dynamic_cast<wxButton*>(dialog->FindWindow(id)); }
+    std::string Label(int id) const { return dialog->FindWindow(id)->GetLabel().ToStdString(); }
+    bool Enabled(int id) const { return dialog->FindWindow(id)->IsEnabled(); }
+
+    // A click as the button sends it.
+    void Click(int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(Button(id));
+        Button(id)->HandleWindowEvent(click);
+        Settle();
+    }
+    // A click with the pointer, through the X server.
+    void ClickWithPointer(int id) {
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(Button(id)->GetScreenRect().GetPosition() + wxPoint(8, 8));
+        Settle();
+        pointer.MouseClick();
+        for (int i = 0; i < 20; ++i) {
+            Settle();
+        }
+    }
+
+    void ExpectConnected(bool connected) {
+        EXPECT_EQ(dialog->IsConnected(), connected);
+        EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), connected ? "Disconnect" : "Connect");
+        EXPECT_EQ(Enabled(PropLoaderDlg::ID_WRITE_RAM), connected);
+        EXPECT_EQ(Enabled(PropLoaderDlg::ID_PROGRAM_EEPROM), connected);
+        EXPECT_EQ(bus.board.open, connected);
+    }
+
+    SimulatedBus bus;
+    PropLoaderDlg* dialog = nullptr;
+};
+
+TEST_F(DialogTest, OpensCentredAndDisconnected) {
+    EXPECT_TRUE(dialog->IsShownOnScreen());
+    EXPECT_EQ(dialog->GetTitle(), "Prop Loader");
+    EXPECT_EQ(dialog->GetName(), "dialog");
+    // 300 x 300, or wider where the three buttons need it.
+    wxSize size = dialog->GetSize();
+    EXPECT_EQ(size.y, 300);
+    EXPECT_GE(size.x, 300);
+    wxRect screen = wxDisplay(0u).GetGeometry();
+    wxPoint centre = dialog->GetScreenRect().GetPosition() + wxPoint(size.x / 2, size.y / 2);
+    EXPECT_NEAR(centre.x, screen.width / 2, 2);
+    EXPECT_NEAR(centre.y, screen.height / 2, 2);
+
+    EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), "&Connect");
+    EXPECT_EQ(Label(PropLoaderDlg::ID_WRITE_RAM), "&Write Ram");
+    EXPECT_EQ(Label(PropLoaderDlg::ID_PROGRAM_EEPROM), "&Program EEPROM");
+    EXPECT_EQ(Label(PropLoaderDlg::ID_VERSION), "Version - Unknown");
+    EXPECT_TRUE(Enabled(PropLoaderDlg::ID_CONNECT));
+    EXPECT_FALSE(Enabled(PropLoaderDlg::ID_WRITE_RAM));
+    EXPECT_FALSE(Enabled(PropLoaderDlg::ID_PROGRAM_EEPROM));
+    EXPECT_FALSE(dialog->IsConnected());
+    EXPECT_EQ(bus.board.opens, 0);
+}
+
+// From top to bottom: version line, copyright, "Commands" with the three
+// buttons side by side, "Prop Loader Firmware" with the version.
+TEST_F(DialogTest, LaysOutItsControlsInOrder) {
+    std::vector<wxStaticText*> texts;
+    std::vector<wxStaticBox*> boxes;
+    for (wxWindow* child : dialog->GetChildren()) {
+        if (auto* box = dynamic_cast<wxStaticBox*>(child)) {
+            boxes.push_back(box);
+        } else if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+            texts.push_back(text);
+        }
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(texts[0]->GetLabel(), "Quellon Loader Version 0.6.0");
+    EXPECT_EQ(texts[0]->GetName(), "staticText");
+    EXPECT_EQ(boxes[0]->GetLabel(), "Commands");
+    EXPECT_EQ(boxes[1]->GetLabel(), "Prop Loader Firmware");
+    EXPECT_LT(texts[0]->GetRect().GetBottom(), texts[1]->GetRect().GetTop());
+    EXPECT_LT(texts[1]->GetRect().GetBottom() + 20, boxes[0]->GetRect().GetTop() + 1);
+    EXPECT_LT(boxes[0]->GetRect().GetBottom(), boxes[1]->GetRect().GetTop());
+
+    wxRect connect = Button(PropLoaderDlg::ID_CONNECT)->GetScreenRect();
+    wxRect ram = Button(PropLoaderDlg::ID_WRITE_RAM)->GetScreenRect();
+    wxRect eeprom = Button(PropLoaderDlg::ID_PROGRAM_EEPROM)->GetScreenRect();
+    EXPECT_EQ(connect.GetTop(), ram.GetTop());
+    EXPECT_EQ(ram.GetTop(), eeprom.GetTop());
+    EXPECT_EQ(ram.GetLeft(), connect.GetRight() + 1 + 5);
+    EXPECT_EQ(eeprom.GetLeft(), ram.GetRight() + 1 + 5);
+    EXPECT_TRUE(boxes[0]->GetScreenRect().Contains(connect));
+    EXPECT_TRUE(boxes[0]->GetScreenRect().Contains(eeprom)); // nothing cut off
+    EXPECT_TRUE(dialog->GetScreenRect().Contains(boxes[0]->GetScreenRect()));
+    EXPECT_TRUE(boxes[1]->GetScreenRect().Contains(
+        dialog->FindWindow(PropLoaderDlg::ID_VERSION)->GetScreenRect()));
+    for (int id : {PropLoaderDlg::ID_CONNECT, PropLoaderDlg::ID_WRITE_RAM,
+                   PropLoaderDlg::ID_PROGRAM_EEPROM}) {
+        EXPECT_EQ(Button(id)->GetName(), "button");
+    }
+}
+
+TEST_F(DialogTest, ConnectShowsTheChipVersionAndEnablesUploads) {
+    ClickWithPointer(PropLoaderDlg::ID_WRITE_RAM); // disabled: nothing happens
+    EXPECT_EQ(bus.ui.choicesAsked, 0);
+
+    ClickWithPointer(PropLoaderDlg::ID_CONNECT);
+    ExpectConnected(true);
+    EXPECT_EQ(Label(PropLoaderDlg::ID_VERSION), "Version - 1");
+    EXPECT_EQ(bus.board.resets, 1);
+    EXPECT_TRUE(bus.ui.errors.empty());
+}
+
+TEST_F(DialogTest, DisconnectKeepsTheLastVersion) {
+    bus.board.version = 7;
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_CONNECT);
+    ExpectConnected(false);
+    EXPECT_EQ(Label(PropLoaderDlg::ID_VERSION), "Version - 7");
+    EXPECT_EQ(bus.board.closes, 1);
+
+    Click(PropLoaderDlg::ID_CONNECT); // connects again, with a fresh reset
+    ExpectConnected(true);
+    EXPECT_EQ(bus.board.resets, 2);
+}
+
+TEST_F(DialogTest, FailedConnectShowsTheErrorAndStaysDisconnected) {
+    struct Case {
+        void (*fault)(SimulatedBoard&);
+        const char* error;
+    } cases[] = {
+        {[](SimulatedBoard& b) { b.faults.noAnswer = true; }, "Receive Data Timeout"},
+        {[](SimulatedBoard& b) { b.faults.busy = true; }, "Unable to open Prop Loader device"},
+        {[](SimulatedBoard& b) { b.faults.wrongHandshakeBit = 3; },
+         "No Propeller Hardware Found"},
+    };
+    for (const Case& c : cases) {
+        bus.board.faults = SimulatedBoard::Faults();
+        c.fault(bus.board);
+        bus.ui.errors.clear();
+        Click(PropLoaderDlg::ID_CONNECT);
+        EXPECT_EQ(bus.ui.errors, std::vector<std::string>{c.error});
+        ExpectConnected(false);
+        EXPECT_EQ(Label(PropLoaderDlg::ID_VERSION), "Version - Unknown");
+    }
+}
+
+TEST_F(DialogTest, WriteRamUploadsTheImageWithProgress) {
+    std::vector<uint8_t> image = MakeImage(TEN_LONGS);
+    ASSERT_EQ(image.size(), 72u); // 18 longs: 8 of header, 10 of code
+    bus.ui.choices = {WriteScratchFile("ram.binary", image)};
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_WRITE_RAM);
+
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(bus.ui.ProgressMessages(),
+              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM"}));
+    std::vector<int> expected;
+    for (int i = 0; i < 18; ++i) {
+        expected.push_back(int(100.0 / 21 * i));
+    }
+    EXPECT_EQ(bus.ui.ProgressValues("Uploading to RAM"), expected);
+    EXPECT_EQ(bus.ui.progress.front().parent, dialog);
+    EXPECT_EQ(bus.ui.progressClosed, 1);
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+
+    EXPECT_EQ(bus.board.lastCommand, 1);
+    EXPECT_EQ(bus.board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
+    ExpectConnected(true);
+    EXPECT_EQ(bus.board.resets, 2); // the upload resets the chip again
+}
+
+TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {
+    std::vector<uint8_t> image = MakeImage(TEN_LONGS);
+    bus.ui.choices = {WriteScratchFile("eeprom.binary", image)};
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
+
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(bus.ui.ProgressMessages(),
+              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM",
+                                        "Programming EEPROM", "Verifying EEPROM"}));
+    EXPECT_EQ(bus.ui.ProgressValues("Programming EEPROM"), std::vector<int>{int(100.0 / 21 * 19)});
+    EXPECT_EQ(bus.ui.ProgressValues("Verifying EEPROM"), std::vector<int>{int(100.0 / 21 * 20)});
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+    EXPECT_EQ(bus.board.lastCommand, 3);
+    EXPECT_EQ(Prefix(bus.board.eeprom, image.size()), image);
+    EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
+    ExpectConnected(true);
+}
+
+// Any error after connecting shows its text and drops the connection.
+TEST_F(DialogTest, UploadErrorsDropTheConnection) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        void (*fault)(SimulatedBoard&);
+        const char* error;
+    } cases[] = {
+        {"checksum.binary", MakeImage(TEN_LONGS),
+         [](SimulatedBoard& b) { b.faults.ramChecksumFailure = true; },
+         "RAM Upload Checksum Failure"},
+        {"verify.binary", MakeImage(TEN_LONGS),
+         [](SimulatedBoard& b) { b.faults.eepromVerifyFailure = true; }, "EEPROM Verify Failure"},
+        {"odd.binary", {1, 2, 3, 4, 5}, [](SimulatedBoard&) {},
+         "Invalid Program Size, must be a multiple of 4 bytes"},
+    };
+    for (const Case& c : cases) {
+        bus.board.faults = SimulatedBoard::Faults();
+        bus.ui.errors.clear();
+        Click(PropLoaderDlg::ID_CONNECT);
+        ExpectConnected(true);
+        c.fault(bus.board);
+        bus.ui.choices = {WriteScratchFile(c.name, c.file)};
+        Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
+        EXPECT_EQ(bus.ui.errors, std::vector<std::string>{c.error}) << c.name;
+        EXPECT_EQ(OpenProgressDialog(), nullptr) << c.name;
+        ExpectConnected(false);
+        EXPECT_EQ(Label(PropLoaderDlg::ID_VERSION), "Version - 1");
+    }
+}
+
+TEST_F(DialogTest, CancelledOrUnreadableChoiceKeepsTheConnection) {
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_WRITE_RAM); // no choice scripted: cancelled
+    EXPECT_EQ(bus.ui.choicesAsked, 1);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(bus.ui.progressOpened, 0);
+
+    bus.ui.choices = {std::string(TEST_BINARY_DIR) + "/no such file.binary"};
+    Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
+    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"I asked for Propeller Binary files. I have "
+                                                      "no idea what this is.\nChoose a better "
+                                                      "file."});
+    EXPECT_EQ(bus.ui.progressOpened, 0);
+    ExpectConnected(true);
+    EXPECT_EQ(bus.board.resets, 1);
+    EXPECT_EQ(bus.board.lastCommand, -1);
+}
+
+TEST_F(DialogTest, ClosingTheDialogClosesTheDevice) {
+    Click(PropLoaderDlg::ID_CONNECT);
+    ASSERT_TRUE(bus.board.open);
+    EXPECT_TRUE(dialog->Close());
+    Settle();
+    EXPECT_FALSE(DialogOpen());
+    EXPECT_FALSE(bus.board.open);
+    EXPECT_EQ(bus.board.closes, 1);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// propflash as a process: without a display it runs in the terminal, with one
+// it shows only its progress window; the exit status tells the outcome.
+
+#include "LoaderTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs program with args; without a display unless display is set.
+Run Start(const std::string& program, const std::string& args, bool display = false) {
+    std::string base = WriteScratchFile("run", {});
+    std::string command = std::string(display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ") +
+                          "'" + program + "' " + args + " >'" + base + ".out' 2>'" + base +
+                          ".err' </dev/null";
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(base + ".out"),
+            ReadText(base + ".err")};
+}
+
+const std::string SIM = PROPFLASH_SIM;
+const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
+
+class TerminalModeTest : public testing::Test {
+protected:
+    std::string image = WriteScratchFile("term.binary", MakeImage({1, 2, 3, 4, 5, 6, 7}));
+};
+
+TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
+    Run run = Start(SIM, "'" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string empty(40, '.');
+    EXPECT_EQ(run.err.rfind("\r[" + empty + "]   0% Writing Program Memory ...", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("]   0% Uploading to RAM"), std::string::npos) << run.err;
+    // 15 longs on a scale of 18: the last long sent is at 77 %.
+    EXPECT_NE(run.err.find("]  77% Uploading to RAM"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1); // one line, redrawn in place
+    EXPECT_NE(run.out.find("last command 1, 15 longs loaded into RAM"), std::string::npos)
+        << run.out;
+}
+
+TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
+    Run run = Start(SIM, "-e '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t ram = run.err.find("Uploading to RAM");
+    size_t program = run.err.find("Programming EEPROM");
+    size_t verify = run.err.find("Verifying EEPROM");
+    EXPECT_LT(ram, program);
+    EXPECT_LT(program, verify);
+    EXPECT_NE(verify, std::string::npos);
+    EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("EEPROM programmed with the image"), std::string::npos) << run.out;
+}
+
+TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithStatusOne) {
+    struct Case {
+        std::string args;
+        std::string err;
+    } cases[] = {
+        {"-o", "Option o requires argument\n"},
+        {"-B x.binary", "Bootloader command line options are not yet supported\n"},
+        {"'" + std::string(TEST_BINARY_DIR) + "/none.binary'",
+         "I asked for Propeller Binary files. I have no idea what this is.\n"
+         "Choose a better file.\n"},
+    };
+    for (const Case& c : cases) {
+        Run run = Start(SIM, c.args);
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+    }
+    Run usage = Start(SIM, "-x f");
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.err.rfind("x is an invalid option\n" + USAGE_START, 0), 0u) << usage.err;
+    EXPECT_NE(usage.err.find("  -e             Program EEPROM\n"), std::string::npos);
+
+    Run dialog = Start(SIM, "");
+    EXPECT_EQ(dialog.status, 1);
+    EXPECT_EQ(dialog.err.rfind("No display available: the dialog cannot open.\n", 0), 0u)
+        << dialog.err;
+    EXPECT_NE(dialog.err.find("Usage: propflash [options] <filename>\n"), std::string::npos);
+}
+
+// The shipped program, with no converter attached.
+TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
+    struct stat info;
+    if (stat("/sys/class/tty/ttyUSB0", &info) == 0) {
+        GTEST_SKIP() << "a USB serial converter is attached; it is left alone";
+    }
+    Run run = Start(PROPFLASH, "'" + image + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Unable to open Prop Loader device\n");
+}
+
+// With a display a successful command-line upload shows its progress window
+// and ends by itself, with status 0.
+TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
+    Run run = Start(SIM, "-e '" + image + "'", true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
+}
+
+} // namespace

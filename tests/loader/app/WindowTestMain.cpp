@@ -1,0 +1,27 @@
+// The entry of the window tests: wxWidgets is started once on the display the
+// Xvfb wrapper provides, then every test runs inside it. Listing the tests
+// needs no display.
+
+#include "loader/app/LoaderApp.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "These tests need a display: run them through with-xvfb.sh.\n");
+        return 1;
+    }
+    int status = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return status;
+}
