@@ -15,7 +15,9 @@ namespace {
 class PathListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(TEST_BINARY_DIR) / "pathlist-test";
+        // ctest runs every test as a process of its own, in parallel: one tree each.
+        root = fs::path(TEST_BINARY_DIR) / "pathlist-test" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(root);
         for (const char* dir : {"empty", "first", "second"})
             fs::create_directories(root / dir);
