@@ -43,6 +43,11 @@ FTDIDeviceInfo Describe(ftdi_context* context, libusb_device* dev, uint32_t loca
     return info;
 }
 
+// libftdi reports failures as negative results.
+FTDIStatus Result(int code) {
+    return code < 0 ? FT_IO_ERROR : FT_OK;
+}
+
 } // namespace
 
 struct LibFtdiDriver::Connection {
@@ -133,20 +138,17 @@ LibFtdiDriver::Connection* LibFtdiDriver::Find(FTDIHandle handle) const {
     return nullptr;
 }
 
-#define WITH_CONTEXT(call)                                                                         \
-    Connection* connection = Find(handle);                                                         \
-    if (!connection)                                                                               \
-        return FT_INVALID_HANDLE;                                                                  \
-    return (call) < 0 ? FT_IO_ERROR : FT_OK
-
 FTDIStatus LibFtdiDriver::ResetDevice(FTDIHandle handle) {
-    WITH_CONTEXT(ftdi_usb_reset(connection->context));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_usb_reset(connection->context)) : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
     if (baudRate == 0 || baudRate > 3000000)
         return Find(handle) ? FT_INVALID_BAUD_RATE : FT_INVALID_HANDLE;
-    WITH_CONTEXT(ftdi_set_baudrate(connection->context, int(baudRate)));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_set_baudrate(connection->context, int(baudRate)))
+                      : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon,
@@ -180,21 +182,26 @@ FTDIStatus LibFtdiDriver::SetDataCharacteristics(FTDIHandle handle, uint8_t bits
         (stopBits != FT_STOP_BITS_1 && stopBits != FT_STOP_BITS_2) || parity > FT_PARITY_EVEN)
         return Find(handle) ? FT_INVALID_PARAMETER : FT_INVALID_HANDLE;
     const ftdi_parity_type parities[] = {NONE, ODD, EVEN};
-    WITH_CONTEXT(ftdi_set_line_property(connection->context, bits == FT_BITS_7 ? BITS_7 : BITS_8,
-                                        stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1,
-                                        parities[parity]));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_set_line_property(
+                            connection->context, bits == FT_BITS_7 ? BITS_7 : BITS_8,
+                            stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1, parities[parity]))
+                      : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::SetRts(FTDIHandle handle) {
-    WITH_CONTEXT(ftdi_setrts(connection->context, 1));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_setrts(connection->context, 1)) : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::SetDtr(FTDIHandle handle) {
-    WITH_CONTEXT(ftdi_setdtr(connection->context, 1));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_setdtr(connection->context, 1)) : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::ClearDtr(FTDIHandle handle) {
-    WITH_CONTEXT(ftdi_setdtr(connection->context, 0));
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_setdtr(connection->context, 0)) : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::Purge(FTDIHandle handle, uint32_t mask) {

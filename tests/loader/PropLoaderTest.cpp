@@ -240,6 +240,23 @@ TEST_F(PropLoaderTest, UploadTimeFollowsTheWire) {
                            reinterpret_cast<const uint32_t*>(board.ram.data() + 32)));
 }
 
+// On the real clock, with the wire modelled: two resets of 115 ms each, and
+// the chip's answers paced by the line.
+TEST(PropLoaderRealTimeTest, RamUploadOnTheMonotonicClock) {
+    SimulatedBoard board;
+    board.modelWireTime = true;
+    SimulatedDriver driver({&board});
+    PropLoader loader({&driver});
+    const std::vector<uint8_t> image = MakeImage(TenLongs());
+    TempFile file("realtime.binary", image);
+    const uint64_t start = NowMilliseconds();
+    ASSERT_TRUE(loader.Connect());
+    ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+    ASSERT_TRUE(loader.Upload(PropLoader::COMMAND_RAM_RUN));
+    EXPECT_GE(NowMilliseconds() - start, 2 * (115 + 44u));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), board.ram.begin()));
+}
+
 // Each failure: the fault, the operation, the text, and the virtual time in
 // which it must end.
 struct FaultCase {

@@ -1,8 +1,8 @@
 // propflash's command line, started in this process on a simulated board with
 // the message boxes recorded.
 
-#include "LoaderTestSupport.h"
 #include "loader/app/LoaderApp.h"
+#include "LoaderTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

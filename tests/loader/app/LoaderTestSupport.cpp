@@ -5,10 +5,9 @@
 #include <wx/toplevel.h>
 
 std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs) {
-    std::vector<uint8_t> image = {0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                  0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
-                                  0x00, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x00,
-                                  0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> image = {0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,
+                                  0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x08, 0x00,
+                                  0x00, 0x00, 0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
     for (uint32_t value : longs) {
         for (int shift = 0; shift < 32; shift += 8) {
             image.push_back(uint8_t(value >> shift));
@@ -32,8 +31,8 @@ std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs) {
 }
 
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) +
-                       "_" + name;
+    std::string path =
+        std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) + "_" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -90,7 +89,9 @@ private:
 
 } // namespace
 
-void ScriptedUi::ShowError(const wxString& text) { errors.push_back(text.ToStdString()); }
+void ScriptedUi::ShowError(const wxString& text) {
+    errors.push_back(text.ToStdString());
+}
 
 wxString ScriptedUi::ChooseImage() {
     ++choicesAsked;

@@ -1,8 +1,8 @@
 // The dialog in a real window, against a simulated board.
 
+#include "loader/app/PropLoaderDlg.h"
 #include "LoaderTestSupport.h"
 #include "loader/app/LoaderApp.h"
-#include "loader/app/PropLoaderDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -173,8 +173,7 @@ TEST_F(DialogTest, FailedConnectShowsTheErrorAndStaysDisconnected) {
     } cases[] = {
         {[](SimulatedBoard& b) { b.faults.noAnswer = true; }, "Receive Data Timeout"},
         {[](SimulatedBoard& b) { b.faults.busy = true; }, "Unable to open Prop Loader device"},
-        {[](SimulatedBoard& b) { b.faults.wrongHandshakeBit = 3; },
-         "No Propeller Hardware Found"},
+        {[](SimulatedBoard& b) { b.faults.wrongHandshakeBit = 3; }, "No Propeller Hardware Found"},
     };
     for (const Case& c : cases) {
         bus.board.faults = SimulatedBoard::Faults();
@@ -221,8 +220,8 @@ TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {
 
     EXPECT_TRUE(bus.ui.errors.empty());
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM",
-                                        "Programming EEPROM", "Verifying EEPROM"}));
+              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM", "Programming EEPROM",
+                                        "Verifying EEPROM"}));
     EXPECT_EQ(bus.ui.ProgressValues("Programming EEPROM"), std::vector<int>{int(100.0 / 21 * 19)});
     EXPECT_EQ(bus.ui.ProgressValues("Verifying EEPROM"), std::vector<int>{int(100.0 / 21 * 20)});
     EXPECT_EQ(OpenProgressDialog(), nullptr);
@@ -245,7 +244,9 @@ TEST_F(DialogTest, UploadErrorsDropTheConnection) {
          "RAM Upload Checksum Failure"},
         {"verify.binary", MakeImage(TEN_LONGS),
          [](SimulatedBoard& b) { b.faults.eepromVerifyFailure = true; }, "EEPROM Verify Failure"},
-        {"odd.binary", {1, 2, 3, 4, 5}, [](SimulatedBoard&) {},
+        {"odd.binary",
+         {1, 2, 3, 4, 5},
+         [](SimulatedBoard&) {},
          "Invalid Program Size, must be a multiple of 4 bytes"},
     };
     for (const Case& c : cases) {

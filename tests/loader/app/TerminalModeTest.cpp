@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status;
     std::string out;
     std::string err;
@@ -26,10 +26,10 @@ std::string ReadText(const std::string& path) {
 }
 
 // Runs program with args; without a display unless display is set.
-Run Start(const std::string& program, const std::string& args, bool display = false) {
+Outcome Start(const std::string& program, const std::string& args, bool display = false) {
     std::string base = WriteScratchFile("run", {});
-    std::string command = std::string(display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ") +
-                          "'" + program + "' " + args + " >'" + base + ".out' 2>'" + base +
+    std::string command = std::string(display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ") + "'" +
+                          program + "' " + args + " >'" + base + ".out' 2>'" + base +
                           ".err' </dev/null";
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(base + ".out"),
@@ -45,11 +45,10 @@ protected:
 };
 
 TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
-    Run run = Start(SIM, "'" + image + "'");
+    Outcome run = Start(SIM, "'" + image + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     std::string empty(40, '.');
-    EXPECT_EQ(run.err.rfind("\r[" + empty + "]   0% Writing Program Memory ...", 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err.rfind("\r[" + empty + "]   0% Writing Program Memory ...", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("]   0% Uploading to RAM"), std::string::npos) << run.err;
     // 15 longs on a scale of 18: the last long sent is at 77 %.
     EXPECT_NE(run.err.find("]  77% Uploading to RAM"), std::string::npos) << run.err;
@@ -60,7 +59,7 @@ TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
-    Run run = Start(SIM, "-e '" + image + "'");
+    Outcome run = Start(SIM, "-e '" + image + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     size_t ram = run.err.find("Uploading to RAM");
     size_t program = run.err.find("Programming EEPROM");
@@ -84,16 +83,16 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithStatusOne) {
          "Choose a better file.\n"},
     };
     for (const Case& c : cases) {
-        Run run = Start(SIM, c.args);
+        Outcome run = Start(SIM, c.args);
         EXPECT_EQ(run.status, 1) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
     }
-    Run usage = Start(SIM, "-x f");
+    Outcome usage = Start(SIM, "-x f");
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.err.rfind("x is an invalid option\n" + USAGE_START, 0), 0u) << usage.err;
     EXPECT_NE(usage.err.find("  -e             Program EEPROM\n"), std::string::npos);
 
-    Run dialog = Start(SIM, "");
+    Outcome dialog = Start(SIM, "");
     EXPECT_EQ(dialog.status, 1);
     EXPECT_EQ(dialog.err.rfind("No display available: the dialog cannot open.\n", 0), 0u)
         << dialog.err;
@@ -106,7 +105,7 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
     if (stat("/sys/class/tty/ttyUSB0", &info) == 0) {
         GTEST_SKIP() << "a USB serial converter is attached; it is left alone";
     }
-    Run run = Start(PROPFLASH, "'" + image + "'");
+    Outcome run = Start(PROPFLASH, "'" + image + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Unable to open Prop Loader device\n");
 }
@@ -114,7 +113,7 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
 // With a display a successful command-line upload shows its progress window
 // and ends by itself, with status 0.
 TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
-    Run run = Start(SIM, "-e '" + image + "'", true);
+    Outcome run = Start(SIM, "-e '" + image + "'", true);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
