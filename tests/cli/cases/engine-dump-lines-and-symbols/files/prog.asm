@@ -1,0 +1,4 @@
+start   mov     count, #5
+:loop   djnz    count, #:loop
+done
+count   ret

@@ -1,0 +1,5 @@
+first   nop
+:loop   jmp     #:loop
+second  nop
+:loop   jmp     #:loop
+        jmp     #first

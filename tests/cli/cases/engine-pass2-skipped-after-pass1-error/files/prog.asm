@@ -1,0 +1,2 @@
+        mov     3, nowhere
+mov 1, 2
