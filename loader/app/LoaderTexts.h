@@ -11,7 +11,7 @@ constexpr int VERSION_PATCH = 0;
 
 constexpr const char* CAPTION = "Quellon Loader";
 constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
-constexpr const char* COPYRIGHT = "Copyright (c) the cogforge and propflash developers";
+constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
 constexpr const char* USAGE_BODY = "Usage: propflash [options] <filename>\n\n"
                                    "Options:\n"

@@ -70,7 +70,13 @@ void PropLoaderDlg::BuildLayout() {
     firmware->Add(versionText, wxSizerFlags(0).Border(wxALL, 5));
     top->Add(firmware, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
-    SetSizer(top, true); // the dialog keeps the size it was given
+    SetSizer(top, true);
+    // The dialog keeps the size it was given unless its controls need more:
+    // GTK's buttons are wider than those that size was chosen for, and a
+    // button cut off at the edge cannot be read.
+    wxSize size = GetSize();
+    size.IncTo(top->ComputeFittingWindowSize(this));
+    SetSize(size);
     Layout();
 }
 

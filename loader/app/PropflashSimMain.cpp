@@ -2,6 +2,7 @@
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
@@ -21,12 +22,12 @@ const char* PhaseName(SimulatedBoard::Phase phase) {
     }
 }
 
-size_t UsedBytes(const std::vector<uint8_t>& memory) {
-    size_t used = memory.size();
-    while (used > 0 && memory[used - 1] == 0) {
-        --used;
-    }
-    return used;
+// Whether the EEPROM holds what the last upload put into RAM.
+bool EepromHoldsImage(const SimulatedBoard& board) {
+    size_t size = size_t(board.loadedLongs) * 4;
+    return board.lastCommand >= 2 && size > 0 && board.eeprom.size() >= size &&
+           board.ram.size() >= size &&
+           std::equal(board.ram.begin(), board.ram.begin() + size, board.eeprom.begin());
 }
 
 // What the board went through, so a demo run shows where the image went.
@@ -37,7 +38,8 @@ void Report(const SimulatedBoard& board) {
         std::printf(", last command %d, %u longs loaded into RAM", int(board.lastCommand),
                     unsigned(board.loadedLongs));
     }
-    std::printf(", EEPROM holds %zu bytes, converter %s\n", UsedBytes(board.eeprom),
+    std::printf(", EEPROM %s, converter %s\n",
+                EepromHoldsImage(board) ? "programmed with the image" : "untouched",
                 board.open ? "open" : "closed");
 }
 
