@@ -237,6 +237,11 @@ bool PropLoader::LoadFile(const char* path) {
         throw PropLoaderError(ERROR_TOO_LONG);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size : 1]);
     const int32_t read = size > 0 ? file.Read(image.get(), size) : 0;
+    // A file too large for a 32-bit size can report a small one; whatever
+    // follows the bytes read gives it away.
+    uint8_t beyond = 0;
+    if (read == size && file.Read(&beyond, 1) == 1)
+        throw PropLoaderError(ERROR_TOO_LONG);
     uint8_t sum = 0;
     for (int32_t i = 0; i < read; ++i)
         sum = uint8_t(sum + image[i]);

@@ -80,6 +80,19 @@ TEST(LoadFileTest, HugeFileIsRefusedWithoutReadingIt) {
     EXPECT_EQ(LoadError(loader, file.path), "Program exceeds propeller RAM limits");
 }
 
+// Past 4 GiB a 32-bit size wraps around to a small one.
+TEST(LoadFileTest, FileBeyondFourGigabytesIsRefused) {
+    TempFile file("wrap");
+    const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ::ftruncate(fd, (off_t(1) << 32) + 44) == 0;
+    ::close(fd);
+    if (!sparse)
+        GTEST_SKIP() << "no sparse files here";
+    PropLoader loader;
+    EXPECT_EQ(LoadError(loader, file.path), "Program exceeds propeller RAM limits");
+}
+
 TEST(LoadFileTest, NewLoadReplacesTheOldImage) {
     TempFile good("good", MakeImage(TenLongs()));
     TempFile bad("bad", {1, 2, 3, 4});
