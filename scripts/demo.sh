@@ -7,3 +7,15 @@ for src in examples/*.asm; do
     echo "== $src"
     "$bin/cogforge" -v "$src"
 done
+
+# Uploads one assembled example to a simulated board through propflash's
+# command line, in the terminal as over SSH, and shows what the board holds.
+image=$(ls examples/*.binary 2>/dev/null | head -n1 || true)
+if [ -z "$image" ]; then
+    echo "== no example image to upload"
+    exit 0
+fi
+echo "== propflash -e $image (simulated board, no display)"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin/propflash_sim" -e "$image" || status=$?
+echo "== propflash exit status $status"
