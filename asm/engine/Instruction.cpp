@@ -174,8 +174,10 @@ uint32_t Instruction::DefaultSource(Assembler&, AsmLine&) {
     return 0;
 }
 
-// The DEST field, already shifted. Every destination value is checked against
-// the read-only registers, whatever the instruction does with it.
+// The DEST field, already shifted. Every destination the source names is
+// checked against the read-only registers, whatever the instruction does with
+// it; so is a default destination the instruction writes (call's return
+// register). The unused DEST field of jmp, ret or nop names no register.
 uint32_t Instruction::DestinationField(Assembler& assembler, AsmLine& line) {
     uint32_t d;
     if (!hasDestination)
@@ -186,7 +188,8 @@ uint32_t Instruction::DestinationField(Assembler& assembler, AsmLine& line) {
         d = EvaluateOperand(assembler, line.dest);
     d = LimitField(assembler, line, line.dest, WARNING_DESTINATION_TRUNCATED, d);
     const std::vector<uint32_t>& readOnly = assembler.readOnlyRegisters;
-    if (std::find(readOnly.begin(), readOnly.end(), d) != readOnly.end())
+    bool namesRegister = hasDestination || writesResult;
+    if (namesRegister && std::find(readOnly.begin(), readOnly.end(), d) != readOnly.end())
         assembler.ReportError(line.lineNumber, CurrentColumnOf(line.dest), ERROR_READ_ONLY_REGISTER,
                               d);
     return d << InstructionWord::DEST_SHIFT;

@@ -308,6 +308,17 @@ TEST(InstructionTest, ReadOnlyDestinationIsAnErrorButStillWritten) {
         ExpectDiagnostics(c, readOnly);
 }
 
+TEST(InstructionTest, UnusedDestinationFieldNamesNoReadOnlyRegister) {
+    auto registerZero = [](Assembler& assembler) { assembler.readOnlyRegisters.push_back(0); };
+    const DiagnosticCase cases[] = {
+        {"  jmp #5\n", "", 0x5C7C0005u},
+        {"  nop\n", "", 0x00000000u},
+        {"  mov 0, #1\n", "t.asm(1,9) error: A0008: Register $000 is read only\n", 0xA0FC0001u},
+    };
+    for (const DiagnosticCase& c : cases)
+        ExpectDiagnostics(c, registerZero);
+}
+
 TEST(InstructionTest, CallReturnLabelErrors) {
     ExpectDiagnostics({"fn nop\n  call #fn\n",
                        "t.asm(2,0) error: A0009: Return label 'fn_ret' not found\n", 0x5CFC0000u},
