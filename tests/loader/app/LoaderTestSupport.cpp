@@ -41,6 +41,17 @@ std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>
     return path;
 }
 
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) {
+            bytes.push_back(uint8_t(c));
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& memory, size_t n) {
     return std::vector<uint8_t>(memory.begin(), memory.begin() + std::min(n, memory.size()));
 }
@@ -61,9 +72,8 @@ namespace {
 // Passes every update on to the real progress window and notes what it shows.
 class RecordedProgress : public ProgressView {
 public:
-    RecordedProgress(ScriptedUi& ui, std::unique_ptr<ProgressView> real, wxWindow* parent,
-                     const wxString& message)
-        : ui(ui), real(std::move(real)), parent(parent) {
+    RecordedProgress(ScriptedUi& ui, std::unique_ptr<ProgressView> real, const wxString& message)
+        : ui(ui), real(std::move(real)) {
         Note(0, message);
     }
     ~RecordedProgress() override {
@@ -84,7 +94,6 @@ private:
     }
     ScriptedUi& ui;
     std::unique_ptr<ProgressView> real;
-    wxWindow* parent;
 };
 
 } // namespace
@@ -106,7 +115,7 @@ wxString ScriptedUi::ChooseImage() {
 std::unique_ptr<ProgressView> ScriptedUi::OpenProgress(wxWindow* parent, const wxString& message) {
     ++progressOpened;
     return std::make_unique<RecordedProgress>(*this, WindowUi::OpenProgress(parent, message),
-                                              parent, message);
+                                              message);
 }
 
 std::vector<std::string> ScriptedUi::ProgressMessages() const {

@@ -21,6 +21,7 @@
 std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs);
 // Writes bytes to a file in the test's scratch directory; returns its path.
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
 // The first n bytes of memory.
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& memory, size_t n);
 

@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 #include "loader/app/LoaderApp.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -229,6 +230,35 @@ TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {
     EXPECT_EQ(Prefix(bus.board.eeprom, image.size()), image);
     EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
     ExpectConnected(true);
+}
+
+// An image as the assembler writes it, uploaded both ways from the dialog.
+TEST_F(DialogTest, UploadsAnImageCogforgeWrote) {
+#ifndef COGFORGE
+    GTEST_SKIP() << "cogforge is not part of this build";
+#else
+    std::string source = WriteScratchFile("blink.asm", {});
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("entry   mov $1F6, #1\nloop    xor $1F4, #1\n        jmp #loop\n", file);
+    std::fclose(file);
+    std::string binary = source.substr(0, source.size() - 4) + ".binary";
+    std::string command = "'" COGFORGE "' -q '" + source + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint8_t> image = ReadFile(binary);
+    ASSERT_EQ(image.size(), 44u); // the header and three instructions
+
+    bus.ui.choices = {binary, binary};
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_WRITE_RAM);
+    EXPECT_EQ(bus.board.lastCommand, 1);
+    EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
+    Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
+    EXPECT_EQ(bus.board.lastCommand, 3);
+    EXPECT_EQ(Prefix(bus.board.eeprom, image.size()), image);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    ExpectConnected(true);
+#endif
 }
 
 // Any error after connecting shows its text and drops the connection.

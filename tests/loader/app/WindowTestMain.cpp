@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "These tests need a display: run them through scripts/with-xvfb.sh.\n");
+        std::fprintf(stderr,
+                     "These tests need a display: run them through scripts/with-xvfb.sh.\n");
         return 1;
     }
     int status = RUN_ALL_TESTS();
