@@ -1,0 +1,47 @@
+#pragma once
+
+// A .binary image as cogforge writes it, checked and read back: the 32-byte
+// header and boot loader, then the hub bytes from $20 to the end of the file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BinaryImage {
+public:
+    // One 16-bit area field of the header and the value the writer gives it:
+    // `value` itself when `fixed`, otherwise the file size plus `value`.
+    struct AreaField {
+        const char* name;
+        uint32_t offset;
+        bool fixed;
+        int32_t value;
+    };
+    static const AreaField areaFields[];
+    static const int areaFieldCount;
+
+    static constexpr uint32_t HEADER_SIZE = 0x20;
+    static constexpr uint32_t HUB_SIZE = 0x8000;
+    // Every byte of a valid image adds up to this, modulo 256.
+    static constexpr uint8_t CHECKSUM_TOTAL = 0x14;
+
+    // Takes `data` as the image. False, with a message in `error`, when it is
+    // no cogforge image: shorter than the header, larger than hub memory, or
+    // with a boot loader other than the one cogforge writes. The checksum and
+    // the area fields are only read: a damaged image can still be listed.
+    bool Load(std::vector<uint8_t> data, std::string& error);
+
+    uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
+    uint32_t ClockFrequency() const { return Long(0); }
+    uint8_t ClockMode() const { return bytes[4]; }
+    uint8_t Checksum() const { return bytes[5]; }
+    // Sum of every byte modulo 256; CHECKSUM_TOTAL for a valid image.
+    uint8_t ByteSum() const;
+    bool ChecksumValid() const { return ByteSum() == CHECKSUM_TOTAL; }
+    uint16_t Word(uint32_t offset) const;
+    uint32_t Long(uint32_t offset) const;
+    // The value the area field should hold for this file.
+    uint16_t ExpectedValue(const AreaField& field) const;
+
+    std::vector<uint8_t> bytes;
+};
