@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     googletest libgtest-dev libgmock-dev
-    libwxgtk3.2-dev
+    libwxgtk3.2-dev libx11-dev
     libftdi1-dev
     xvfb xauth
     clang libclang-rt-14-dev
