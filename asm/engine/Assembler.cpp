@@ -6,6 +6,7 @@
 #include "asm/engine/Directive.h"
 #include "asm/engine/Expression.h"
 #include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
@@ -110,8 +111,12 @@ void Assembler::PlaceLine(AsmLine& line) {
         SymbolTable* table = line.labelTable ? line.labelTable : &symbols;
         SymbolTable::Symbol* existing = table->Find(line.labelName.c_str());
         // A variable keeps its value: `set` on this line (or an earlier one)
-        // owns it.
-        if (!existing || existing->type != SYMBOL_VARIABLE) {
+        // owns it. A constant named by a `set` line stays a constant too:
+        // `set` reports it and must not find it turned into a label.
+        bool keep = existing && (existing->type == SYMBOL_VARIABLE ||
+                                 (existing->type == SYMBOL_CONSTANT && line.directive &&
+                                  line.directive == KeywordTable::Find("set")));
+        if (!keep) {
             line.labelSymbol = table->Define(SYMBOL_LABEL, line.labelName.c_str(),
                                              Value::Int(line.address), &line);
             if (!line.isLocalLabel)
