@@ -1,10 +1,170 @@
 #include "asm/engine/AsmMacro.h"
 
 #include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/ExpansionGuard.h"
+#include "asm/frontend/TokenKind.h"
 
-// Instantiation (argument reading, local names, the substituting replay)
-// belongs with the macro directives; until they are built a macro use
-// expands to nothing.
-bool AsmMacro::Expand(Assembler&, AsmLine&) {
-    return false;
+#include <memory>
+
+namespace {
+
+const MacroArg* ArgumentNamed(const MacroArgList& arguments, const std::string& word) {
+    for (const MacroArg& argument : arguments) {
+        if (argument.tokens.Count() > 0 && argument.name == word)
+            return &argument;
+    }
+    return nullptr;
+}
+
+// Reads the arguments of a use from its operands into `arguments`, one per
+// parameter; returns how many were given, further comma-separated groups
+// after the last parameter included.
+int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream& operands,
+                  MacroArgList& arguments) {
+    const int count = operands.Count();
+    if (count == 0)
+        return 0;
+    int at = 0;
+    for (const std::string& parameter : macro.parameters) {
+        arguments.push_back(MacroArg{parameter, TokenStream()});
+        if (at >= count) {
+            const TokenStream::Token* last = operands.At(count - 1);
+            assembler.ReportExpected(TOKEN_EOL, last->line, last->column, "macro argument");
+            return static_cast<int>(arguments.size());
+        }
+        TokenStream& tokens = arguments.back().tokens;
+        for (; at < count && operands.tokens[at].kind != TOKEN_LIST_SEPARATOR; ++at) {
+            const TokenStream::Token& token = operands.tokens[at];
+            if (token.kind != TOKEN_WHITESPACE)
+                tokens.Add(token.kind, token.value, token.line, token.column);
+        }
+        tokens.Rewind();
+        if (at < count)
+            ++at; // the separator that ends the argument
+    }
+    int given = static_cast<int>(arguments.size());
+    while (at < count) {
+        ++given;
+        while (at < count && operands.tokens[at].kind != TOKEN_LIST_SEPARATOR)
+            ++at;
+        if (at < count)
+            ++at;
+    }
+    return given;
+}
+
+// The argument-substituting copy: a plain copy whose three streams are
+// rebuilt through the arguments and the local names.
+std::unique_ptr<AsmLine> SubstitutingCopy(const AsmLine& recorded, const MacroArgList& arguments,
+                                          const LocalNameMap& localNames) {
+    auto copy = std::make_unique<AsmLine>(recorded);
+    SubstituteTokens(recorded.operands, copy->operands, arguments, localNames);
+    SubstituteTokens(recorded.source, copy->source, arguments, localNames);
+    SubstituteTokens(recorded.dest, copy->dest, arguments, localNames);
+    return copy;
+}
+
+// Feeds substituted copies of the body, except the definition line, through
+// AddLine; a label declared local gets its unique name.
+void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& arguments,
+                 const LocalNameMap& localNames) {
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        const AsmLine& recorded = *block.lines[i];
+        if (&recorded == block.owner)
+            continue;
+        if (ExpansionGuard::Aborted())
+            return;
+        std::unique_ptr<AsmLine> copy = SubstitutingCopy(recorded, arguments, localNames);
+        if (copy->HasLabel()) {
+            auto local = localNames.find(copy->labelName);
+            if (local != localNames.end()) {
+                if (copy->labelSymbol) {
+                    assembler.ReportErrorText(copy->lineNumber, 0,
+                                              "Internal Error: Line already has a label set. it "
+                                              "shouldn't have been processed yet.");
+                    return;
+                }
+                copy->labelName = local->second;
+            }
+        }
+        assembler.AddLine(std::move(copy));
+    }
+}
+
+} // namespace
+
+void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgList& arguments,
+                      const LocalNameMap& localNames) {
+    to.Clear();
+    for (const TokenStream::Token& token : from.tokens) {
+        if (token.kind == TOKEN_EOF)
+            break;
+        const char* word = token.kind == TOKEN_UNKNOWN ? token.value.StringOrNull() : nullptr;
+        if (word) {
+            if (const MacroArg* argument = ArgumentNamed(arguments, word)) {
+                for (const TokenStream::Token& replacement : argument->tokens.tokens) {
+                    if (replacement.kind == TOKEN_EOF)
+                        break;
+                    to.Add(replacement.kind, replacement.value, replacement.line,
+                           replacement.column);
+                }
+                continue;
+            }
+            auto local = localNames.find(word);
+            if (local != localNames.end()) {
+                to.Add(TOKEN_UNKNOWN, Value::String(local->second.c_str()), token.line,
+                       token.column);
+                continue;
+            }
+        }
+        to.Add(token.kind, token.value, token.line, token.column);
+    }
+    to.Rewind();
+}
+
+const char* AsmMacro::MacroName() const {
+    return owner && owner->HasLabel() ? owner->labelName.c_str() : "<unknown macro>";
+}
+
+bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
+    // A macro that uses itself would otherwise expand until the stack
+    // overflows.
+    ExpansionGuard guard(ExpansionGuard::MACRO);
+    if (guard.LimitHit())
+        assembler.ReportErrorText(line.lineNumber, 0,
+                                  "Macro '%s' not expanded: expansions nested too deeply (more "
+                                  "than %d macro or %d block and macro levels)",
+                                  MacroName(), ExpansionGuard::MAX_MACRO_NESTING,
+                                  ExpansionGuard::MAX_NESTING);
+    if (!guard.Entered())
+        return false;
+
+    MacroArgList arguments;
+    const int expected = static_cast<int>(parameters.size());
+    const int given = ReadArguments(assembler, *this, line.operands, arguments);
+    if (given != expected) {
+        assembler.ReportErrorText(line.lineNumber, 0,
+                                  given < expected
+                                      ? "not enough arguments for macro '%s', expected %d got %d"
+                                      : "too many arguments for macro '%s', expected %d got %d",
+                                  MacroName(), expected, given);
+        return false;
+    }
+
+    LocalNameMap localMap;
+    SymbolTable* table = line.labelTable ? line.labelTable : &assembler.symbols;
+    for (const std::string& name : localNames) {
+        std::string unique = table->UniqueName(name.c_str());
+        if (unique.empty()) {
+            assembler.ReportErrorText(line.lineNumber, 0,
+                                      "Macro '%s' not expanded: no unique name left for local "
+                                      "'%s'",
+                                      MacroName(), name.c_str());
+            return false;
+        }
+        localMap[name] = unique;
+    }
+    ReplayBlock(assembler, *this, arguments, localMap);
+    return true;
 }

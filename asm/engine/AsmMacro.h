@@ -3,22 +3,47 @@
 // A macro body: a block of kind BLOCK_MACRO with the parameter names and the
 // names declared `local` inside it. It is owned by its definition line (the
 // line's first block); the macro's name is a SYMBOL_MACRO symbol whose defining
-// line is that line. Expand is implemented with the macro directives.
+// line is that line. The macro directives build it; Expand instantiates it.
 
 #include "asm/engine/AsmBlock.h"
+#include "asm/frontend/TokenStream.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Assembler;
+
+// One argument of a macro use: the parameter it belongs to and its tokens
+// (white space left out).
+struct MacroArg {
+    std::string name;
+    TokenStream tokens;
+};
+using MacroArgList = std::vector<MacroArg>;
+
+// Declared local name -> the name made for one expansion (case-sensitive).
+using LocalNameMap = std::unordered_map<std::string, std::string>;
 
 struct AsmMacro : AsmBlock {
     explicit AsmMacro(AsmLine* definitionLine) : AsmBlock(BLOCK_MACRO, definitionLine) {}
     ~AsmMacro() override = default;
 
-    // Instantiates the macro for `line`, whose operands hold the arguments.
+    // Instantiates the macro for `line`, whose operands hold the arguments:
+    // the body's lines are copied with the parameters replaced by the
+    // arguments and the local names by fresh unique names, and the copies go
+    // to AddLine. False when nothing was expanded.
     virtual bool Expand(Assembler& assembler, AsmLine& line);
+
+    // The macro's name for messages.
+    const char* MacroName() const;
 
     std::vector<std::string> parameters; // in declaration order
     std::vector<std::string> localNames; // in declaration order
 };
+
+// Rebuilds `to` from `from`: a plain word naming an argument that has tokens
+// becomes those tokens, a word the map holds becomes its unique name, any
+// other token is copied. Stops at the end or at a TOKEN_EOF token.
+void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgList& arguments,
+                      const LocalNameMap& localNames);
