@@ -1,0 +1,225 @@
+// `long`, `word`, `byte` and `res`: the directives that lay data into the
+// image. Their size is fixed when the line is parsed, so placing only moves
+// the address; the values are evaluated in pass 2, when every symbol is known.
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/DirectiveOperands.h"
+#include "asm/engine/ROMImage.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/Tokenizer.h"
+
+#include <strings.h>
+
+#include <vector>
+
+using namespace DirectiveOperands;
+
+namespace {
+
+class LongDirective : public Directive {
+public:
+    LongDirective() : Directive("long") {}
+    explicit LongDirective(const char* keyword) : Directive(keyword) {}
+
+    // Keeps every token, white space included; each comma starts one more
+    // element, so the size is 4 x (commas + 1), and 0 without operands.
+    int Parse(Assembler&, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        int kind = firstKind;
+        line.size = 0;
+        while (!EndsLine(kind)) {
+            line.operands.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+            if (kind == TOKEN_LIST_SEPARATOR)
+                line.size += 4;
+            kind = tokenizer.NextToken();
+        }
+        if (line.operands.Count() > 0)
+            line.size += 4;
+        return kind;
+    }
+
+    // Each Evaluate stops on the comma after its element, so successive calls
+    // walk the list; an empty element counts as 0.
+    bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override {
+        TokenStream& operands = line.operands;
+        operands.Rewind();
+        int index = 0;
+        while (TokenFollows(operands)) {
+            int before = operands.cursor;
+            uint32_t value = static_cast<uint32_t>(Evaluate(assembler, operands));
+            WriteElement(image, line, value, index++);
+            if (operands.cursor == before)
+                break; // nothing consumed: the rest cannot be read
+        }
+        return true;
+    }
+
+    virtual void WriteElement(ROMImage& image, AsmLine& line, uint32_t value, int index) {
+        image.WriteLong(line.address + 4u * static_cast<uint32_t>(index), value);
+    }
+};
+
+class WordDirective : public LongDirective {
+public:
+    WordDirective() : LongDirective("word") {}
+
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable& globals) override {
+        int kind = LongDirective::Parse(assembler, line, tokenizer, firstKind, globals);
+        line.size /= 2;
+        return kind;
+    }
+
+    // Bits 0 to 15 of the value, low byte first; higher bits are dropped.
+    void WriteElement(ROMImage& image, AsmLine& line, uint32_t value, int index) override {
+        uint32_t at = line.address + 2u * static_cast<uint32_t>(index);
+        image.WriteByte(at, static_cast<uint8_t>(value));
+        image.WriteByte(at + 1, static_cast<uint8_t>(value >> 8));
+    }
+};
+
+class ByteDirective : public Directive {
+public:
+    ByteDirective() : Directive("byte") {}
+
+    // A string element counts its characters (no terminator), any other
+    // element one byte; white space is not kept. The size is exactly what
+    // Emit writes.
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        int kind = firstKind;
+        line.size = 0;
+        while (!EndsLine(kind)) {
+            if (kind == TOKEN_WHITESPACE) {
+                kind = tokenizer.NextToken();
+                continue;
+            }
+            line.operands.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+            if (kind == TOKEN_STRING) {
+                // length - 1 here, the comma or the end adds the last one
+                line.size += static_cast<uint32_t>(tokenizer.value.text.size()) - 1u;
+                kind = NextNonWhitespace(tokenizer);
+                if (kind != TOKEN_LIST_SEPARATOR && !EndsLine(kind)) {
+                    assembler.ReportExpected(kind, tokenizer.line, tokenizer.column,
+                                             "list separator");
+                    return kind;
+                }
+                continue;
+            }
+            if (kind == TOKEN_LIST_SEPARATOR)
+                line.size += 1;
+            kind = tokenizer.NextToken();
+        }
+        if (line.operands.Count() > 0)
+            line.size += 1;
+        return kind;
+    }
+
+    bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override {
+        TokenStream& operands = line.operands;
+        operands.Rewind();
+        uint32_t at = line.address;
+        while (TokenFollows(operands)) {
+            if (operands.PeekKind() == TOKEN_STRING) {
+                operands.NextRaw();
+                const std::string& text = operands.Current()->value.text;
+                image.Write(at, reinterpret_cast<const uint8_t*>(text.data()),
+                            static_cast<uint32_t>(text.size()));
+                at += static_cast<uint32_t>(text.size());
+                if (TokenFollows(operands)) {
+                    int kind = operands.NextRaw();
+                    if (kind != TOKEN_LIST_SEPARATOR && !EndsLine(kind)) {
+                        assembler.ReportExpected(kind, operands.CurrentLine(),
+                                                 operands.CurrentColumn(), "list separator");
+                        return false;
+                    }
+                }
+                continue;
+            }
+            int before = operands.cursor;
+            image.WriteByte(at++, static_cast<uint8_t>(Evaluate(assembler, operands)));
+            if (operands.cursor == before)
+                break; // nothing consumed: the rest cannot be read
+        }
+        return true;
+    }
+
+private:
+    static int NextNonWhitespace(Tokenizer& tokenizer) {
+        int kind;
+        do
+            kind = tokenizer.NextToken();
+        while (kind == TOKEN_WHITESPACE);
+        return kind;
+    }
+};
+
+class ResDirective : public Directive {
+public:
+    ResDirective() : Directive("res") {}
+
+    // The count is evaluated now (pass 1), so it may use only symbols
+    // defined above. A count outside the hub would wrap the address counter
+    // or have pass 2 write gigabytes, so it reserves nothing.
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        int kind = firstKind;
+        int64_t unit = 4;
+        if (kind == TOKEN_DIRECTIVE) {
+            const char* word = tokenizer.StringValue();
+            unit = UnitOf(word);
+            if (unit == 0) {
+                assembler.ReportExpected(TOKEN_DIRECTIVE, tokenizer.line, tokenizer.column,
+                                         "type or expression");
+                unit = 4;
+            }
+            kind = tokenizer.NextToken();
+        }
+        kind = assembler.CollectRest(kind, line.operands);
+        int64_t count = EvaluateAll(assembler, line.operands);
+        line.size = 0;
+        if (count < 0 || count * unit > static_cast<int64_t>(ROMImage::HUB_SIZE)) {
+            const TokenStream::Token* first = line.operands.At(0);
+            assembler.ReportErrorText(first ? first->line : tokenizer.line,
+                                      first ? first->column : tokenizer.column,
+                                      "res count %lld out of range: a reservation takes 0 to "
+                                      "$%X bytes",
+                                      static_cast<long long>(count), ROMImage::HUB_SIZE);
+            return kind;
+        }
+        line.size = static_cast<uint32_t>(count * unit);
+        return kind;
+    }
+
+    // The reservation is part of the image: cleared to zero.
+    bool Emit(Assembler&, AsmLine& line, ROMImage& image) override {
+        if (line.size > 0) {
+            std::vector<uint8_t> zeros(line.size, 0);
+            image.Write(line.address, zeros.data(), line.size);
+        }
+        return true;
+    }
+
+private:
+    // Bytes per element of a type keyword; 0 for any other word.
+    static int64_t UnitOf(const char* word) {
+        if (!word)
+            return 0;
+        if (strcasecmp(word, "long") == 0)
+            return 4;
+        if (strcasecmp(word, "word") == 0)
+            return 2;
+        if (strcasecmp(word, "byte") == 0)
+            return 1;
+        return 0;
+    }
+};
+
+LongDirective longDirective;
+WordDirective wordDirective;
+ByteDirective byteDirective;
+ResDirective resDirective;
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small reading steps the directives share: where a line ends, whether a
+// stream has more tokens, and evaluating an operand stream from its cursor.
+
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Expression.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/TokenStream.h"
+
+#include <cstdint>
+
+namespace DirectiveOperands {
+
+inline bool EndsLine(int kind) {
+    return kind == TOKEN_EOL || kind == TOKEN_EOF;
+}
+
+// True when a token (white space included) follows the stream's cursor.
+inline bool TokenFollows(const TokenStream& stream) {
+    return stream.cursor + 1 < stream.Count();
+}
+
+// Evaluates the expression after the cursor and leaves the cursor on the
+// first token not used; 0 when the assembler has no evaluator.
+inline int64_t Evaluate(Assembler& assembler, TokenStream& stream) {
+    return assembler.expression ? assembler.expression->Evaluate(assembler, stream) : 0;
+}
+
+// Evaluates the whole stream from its start.
+inline int64_t EvaluateAll(Assembler& assembler, TokenStream& stream) {
+    stream.Rewind();
+    return Evaluate(assembler, stream);
+}
+
+// The low 32 bits of a value, as the symbols of constants and variables hold it.
+inline int64_t Low32(int64_t value) {
+    return static_cast<int64_t>(static_cast<uint32_t>(value));
+}
+
+} // namespace DirectiveOperands

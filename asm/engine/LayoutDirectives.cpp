@@ -1,0 +1,190 @@
+// `org`, `align`, `fit`, `cog`, `cogbase`, `hub` and `readonly`: the
+// directives that move the two address counters or check and protect cog
+// registers. Pass 2 sets `address` back to each line's own address, so only
+// the cog base needs replaying: `cog`, `cogbase` and `hub` do in Replay
+// exactly what they did in Place.
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/DirectiveOperands.h"
+#include "asm/frontend/TokenKind.h"
+#include "asm/frontend/Tokenizer.h"
+
+#include <algorithm>
+
+using namespace DirectiveOperands;
+
+namespace {
+
+constexpr int ERROR_NO_ALIGNMENT = 14;
+constexpr int ERROR_BAD_ALIGNMENT = 15;
+// First special register: a bare `fit` checks that code and data end below it.
+constexpr uint32_t FIRST_SPECIAL_REGISTER = 0x1F0;
+
+// Errors found while placing are reported at the tokenizer's position when
+// a file is being read, as the tokenizer's own.
+void ReportCoded(Assembler& assembler, AsmLine& line, int code) {
+    if (assembler.tokenizer)
+        assembler.tokenizer->ReportError(code);
+    else
+        assembler.ReportError(line.lineNumber, 0, code);
+}
+
+// Collects the operands and requires at least one.
+int CollectRequired(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind) {
+    int kind = assembler.CollectRest(firstKind, line.operands);
+    if (line.operands.Count() == 0)
+        assembler.ReportExpected(kind, tokenizer.line, tokenizer.column, "expression");
+    return kind;
+}
+
+class OrgDirective : public Directive {
+public:
+    OrgDirective() : Directive("org") {}
+
+    // The operand is a cog register; the line itself keeps the old address.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        int64_t n = line.operands.Count() > 0 ? EvaluateAll(assembler, line.operands) : 0;
+        assembler.address = assembler.cogBase + 4u * static_cast<uint32_t>(n);
+        return true;
+    }
+};
+
+class AlignDirective : public Directive {
+public:
+    AlignDirective() : Directive("align") {}
+
+    // Nothing is written into the gap; the line keeps the unaligned address.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        TokenStream& operands = line.operands;
+        if (operands.Count() == 0) {
+            ReportCoded(assembler, line, ERROR_NO_ALIGNMENT);
+            return false;
+        }
+        int64_t value = 0;
+        const TokenStream::Token* first = operands.At(0);
+        if (first->kind == TOKEN_DIRECTIVE) {
+            const std::string& word = first->value.text;
+            value = word == "word" ? 2 : word == "long" ? 4 : 0;
+        } else {
+            value = EvaluateAll(assembler, operands);
+        }
+        if (value == 2) {
+            assembler.address += assembler.address & 1u;
+        } else if (value == 4) {
+            if (assembler.address & 3u)
+                assembler.address += 4u - (assembler.address & 3u);
+        } else {
+            ReportCoded(assembler, line, ERROR_BAD_ALIGNMENT);
+            return false;
+        }
+        return true;
+    }
+};
+
+class FitDirective : public Directive {
+public:
+    FitDirective() : Directive("fit") {}
+
+    // Pass 2, where `address` is this line's own address.
+    bool Emit(Assembler& assembler, AsmLine& line, ROMImage&) override {
+        uint32_t limit = FIRST_SPECIAL_REGISTER;
+        if (line.operands.Count() > 0)
+            limit = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
+        uint32_t used = (assembler.address - assembler.cogBase) >> 2;
+        if (used >= limit)
+            assembler.ReportErrorText(line.lineNumber, 0, "Program does not fit - $%03X >= $%03X",
+                                      used, limit);
+        return true;
+    }
+};
+
+class CogDirective : public Directive {
+public:
+    CogDirective() : Directive("cog") {}
+
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer&, int firstKind,
+              SymbolTable&) override {
+        return assembler.CollectRest(firstKind, line.operands);
+    }
+
+    // A new cog image starts here (or at the operand's hub address): its
+    // first long is cog register 0.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        uint32_t at = assembler.address;
+        if (line.operands.Count() > 0)
+            at = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
+        assembler.address = at;
+        assembler.cogBase = at;
+        return true;
+    }
+
+    bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+};
+
+class CogBaseDirective : public Directive {
+public:
+    CogBaseDirective() : Directive("cogbase") {}
+
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        return CollectRequired(assembler, line, tokenizer, firstKind);
+    }
+
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        assembler.cogBase = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
+        return true;
+    }
+
+    bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+};
+
+class HubDirective : public Directive {
+public:
+    HubDirective() : Directive("hub") {}
+
+    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        return CollectRequired(assembler, line, tokenizer, firstKind);
+    }
+
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        assembler.address = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
+        return true;
+    }
+
+    bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+};
+
+class ReadOnlyDirective : public Directive {
+public:
+    ReadOnlyDirective() : Directive("readonly") {}
+
+    // The list is not replayed: instructions check it in pass 2, so a
+    // register is protected everywhere in the source, before and after.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        TokenStream& operands = line.operands;
+        std::vector<uint32_t>& registers = assembler.readOnlyRegisters;
+        operands.Rewind();
+        while (TokenFollows(operands)) {
+            int before = operands.cursor;
+            uint32_t r = static_cast<uint32_t>(Evaluate(assembler, operands)) & 0x1FFu;
+            if (std::find(registers.begin(), registers.end(), r) == registers.end())
+                registers.push_back(r);
+            if (operands.cursor == before)
+                break; // nothing consumed: the rest cannot be read
+        }
+        return true;
+    }
+};
+
+OrgDirective orgDirective;
+AlignDirective alignDirective;
+FitDirective fitDirective;
+CogDirective cogDirective;
+CogBaseDirective cogBaseDirective;
+HubDirective hubDirective;
+ReadOnlyDirective readOnlyDirective;
+
+} // namespace

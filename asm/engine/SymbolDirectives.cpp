@@ -1,0 +1,165 @@
+// `equ` and `set` (also written `label = expression`) name values; `clkmode`,
+// `clkfreq` and `xinfreq` set the clock that goes into the image header and
+// into _CLKMODE, _CLKFREQ and _XINFREQ. None of them occupies space.
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Directive.h"
+#include "asm/engine/DirectiveOperands.h"
+#include "asm/frontend/Tokenizer.h"
+
+using namespace DirectiveOperands;
+
+namespace {
+
+constexpr int ERROR_ASSIGNMENT_WITHOUT_LABEL = 23;
+
+// Both assignments need a label; the expression stays in the operands.
+int RequireLabel(AsmLine& line, Tokenizer& tokenizer, int firstKind) {
+    if (!line.HasLabel())
+        tokenizer.ReportError(ERROR_ASSIGNMENT_WITHOUT_LABEL);
+    return firstKind;
+}
+
+class EquDirective : public Directive {
+public:
+    EquDirective() : Directive("equ") {}
+
+    int Parse(Assembler&, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        return RequireLabel(line, tokenizer, firstKind);
+    }
+
+    // The value is computed when the constant is first used, so it may name
+    // symbols defined further down.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (!line.HasLabel())
+            return false;
+        line.labelTable = &assembler.symbols;
+        line.labelSymbol = assembler.symbols.Define(SYMBOL_CONSTANT, line.labelName.c_str(),
+                                                    Value::Unresolved(), &line);
+        return true;
+    }
+
+    bool ResolveSymbol(Assembler& assembler, AsmLine& definingLine,
+                       SymbolTable::Symbol& symbol) override {
+        int64_t value = Low32(EvaluateAll(assembler, definingLine.operands));
+        const std::string name = symbol.name;
+        assembler.symbols.Define(SYMBOL_CONSTANT, name.c_str(), Value::Int(value), nullptr);
+        return true;
+    }
+};
+
+class SetDirective : public Directive {
+public:
+    SetDirective() : Directive("set") {}
+
+    int Parse(Assembler&, AsmLine& line, Tokenizer& tokenizer, int firstKind,
+              SymbolTable&) override {
+        return RequireLabel(line, tokenizer, firstKind);
+    }
+
+    // Replayed in pass 2 in source order, so every use of the variable sees
+    // the latest `set` above it in both passes. Placing the line leaves a
+    // constant of the same name alone (Assembler::PlaceLine).
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (!line.HasLabel())
+            return false;
+        SymbolTable& symbols = assembler.symbols;
+        line.labelTable = &symbols;
+        SymbolTable::Symbol* existing = symbols.Find(line.labelName.c_str());
+        if (existing && existing->type == SYMBOL_CONSTANT) {
+            assembler.ReportErrorText(line.lineNumber, 0,
+                                      "Cannot change constant '%s' to a variable.",
+                                      line.labelName.c_str());
+            return false;
+        }
+        int64_t value = Low32(EvaluateAll(assembler, line.operands));
+        line.labelSymbol =
+            symbols.Define(SYMBOL_VARIABLE, line.labelName.c_str(), Value::Int(value), &line);
+        return true;
+    }
+
+    bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+};
+
+// The clock directives act once, in pass 1; the first setting wins and every
+// later attempt only warns.
+class ClkModeDirective : public Directive {
+public:
+    ClkModeDirective() : Directive("clkmode") {}
+
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (assembler.clockModeSet) {
+            assembler.ReportWarningText(line.lineNumber, 0,
+                                        "Attempting to change clock mode after it has been set");
+            return true;
+        }
+        // The mode is one byte.
+        assembler.SetClockMode(static_cast<uint32_t>(EvaluateAll(assembler, line.operands)) &
+                               0xFFu);
+        return true;
+    }
+};
+
+// `clkfreq` and `xinfreq` differ in what the operand is and in the
+// capitalisation of their warning.
+class FrequencyDirective : public Directive {
+public:
+    FrequencyDirective(const char* keyword, const char* changeWarning)
+        : Directive(keyword), changeWarning(changeWarning) {}
+
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (assembler.clockFrequencySet) {
+            assembler.ReportWarningText(line.lineNumber, 0, "%s", changeWarning);
+            return true;
+        }
+        if (!assembler.clockModeSet) {
+            assembler.ReportErrorText(line.lineNumber, 0,
+                                      "clock mode must be set before the frequency");
+            return true;
+        }
+        SetFrequency(assembler, static_cast<uint32_t>(EvaluateAll(assembler, line.operands)));
+        return true;
+    }
+
+protected:
+    virtual void SetFrequency(Assembler& assembler, uint32_t hz) = 0;
+
+private:
+    const char* changeWarning;
+};
+
+class ClkFreqDirective : public FrequencyDirective {
+public:
+    ClkFreqDirective()
+        : FrequencyDirective("clkfreq",
+                             "attempting to change clock frequency after it has been set") {}
+
+protected:
+    void SetFrequency(Assembler& assembler, uint32_t hz) override {
+        assembler.SetClockFrequency(hz);
+    }
+};
+
+class XinFreqDirective : public FrequencyDirective {
+public:
+    XinFreqDirective()
+        : FrequencyDirective("xinfreq",
+                             "Attempting to change clock frequency after it has been set") {}
+
+protected:
+    // The operand is the crystal's frequency; the clock runs at it times
+    // the PLL multiplier.
+    void SetFrequency(Assembler& assembler, uint32_t hz) override {
+        assembler.SetCrystalFrequency(hz);
+    }
+};
+
+EquDirective equDirective;
+SetDirective setDirective;
+ClkModeDirective clkModeDirective;
+ClkFreqDirective clkFreqDirective;
+XinFreqDirective xinFreqDirective;
+
+} // namespace
