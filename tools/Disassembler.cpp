@@ -167,11 +167,19 @@ std::string AddressComment(uint32_t hubAddress) {
            Hex((hubAddress - Disassembler::COG_BASE) / 4, 3);
 }
 
+// A long that no instruction reproduces is data, and so is one that would
+// need if_never: the cog never executes it, so it is a value kept among the
+// code. Only nop itself, whose default is never, stays an instruction.
+bool IsData(const InstructionRow* row, uint32_t word) {
+    static const uint32_t never = NamedConditionCode("if_never");
+    return !row || (ConditionCode(word) == never && DefaultConditionCode(*row) != never);
+}
+
 } // namespace
 
 std::string Disassembler::Statement(uint32_t word) {
     const InstructionRow* row = BestRow(word);
-    if (!row)
+    if (IsData(row, word))
         return "long " + Hex(word, 8);
     std::string text;
     uint32_t condition = ConditionCode(word);

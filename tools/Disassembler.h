@@ -13,7 +13,8 @@ public:
     // when the instruction's default condition does not match, the mnemonic,
     // the operands ("#" for an immediate source) and only the effects the
     // bits need, e.g. "if_z add $003, #$004 wc". A long that no instruction
-    // reproduces is data: "long $xxxxxxxx".
+    // reproduces, or that only an if_never instruction other than nop
+    // reproduces, is data: "long $xxxxxxxx".
     static std::string Statement(uint32_t word);
 
     // One listing line: the indented statement followed by a comment naming

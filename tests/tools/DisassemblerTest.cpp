@@ -24,7 +24,7 @@ const StatementCase statementCases[] = {
     {0x00BC0000, "rdbyte $000, $000"},
     {0x08BC0604, "rdlong $003, $004"},
     {0x087C0604, "wrlong $003, #$004"},
-    {0x04000604, "if_never wrword $003, $004"},
+    {0x04000604, "long $04000604"},          // never runs: data
     {0xA0BC0604, "mov $003, $004"},
     {0xA0FC0600, "mov $003, #$000"},
     {0xA03C0604, "mov $003, $004 nr"},
@@ -79,14 +79,18 @@ TEST_P(StatementTest, RendersTheNaturalStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Longs, StatementTest, testing::ValuesIn(statementCases));
 
-// One name per condition code; if_always is never written.
+// One name per condition code; if_always is never written, and a long that
+// never runs is data.
 TEST(Disassembler, NamesEveryConditionCode) {
-    const char* const names[16] = {"if_never ",    "if_a ",       "if_z_and_nc ", "if_nc ",
-                                   "if_nz_and_c ", "if_nz ",      "if_z_ne_c ",   "if_nz_or_nc ",
-                                   "if_z_and_c ",  "if_z_eq_c ",  "if_z ",        "if_z_or_nc ",
-                                   "if_c ",        "if_nz_or_c ", "if_be ",       ""};
-    for (uint32_t code = 0; code < 16; ++code)
-        EXPECT_EQ(Disassembler::Statement((0xA0BC0604u & ~0x003C0000u) | code << 18),
+    const char* const names[16] = {
+        "",       "if_a ",       "if_z_and_nc ", "if_nc ",      "if_nz_and_c ",
+        "if_nz ", "if_z_ne_c ",  "if_nz_or_nc ", "if_z_and_c ", "if_z_eq_c ",
+        "if_z ",  "if_z_or_nc ", "if_c ",        "if_nz_or_c ", "if_be ",
+        ""};
+    const uint32_t mov = 0xA0800604; // mov $003, $004 with condition 0000
+    EXPECT_EQ(Disassembler::Statement(mov), "long $A0800604");
+    for (uint32_t code = 1; code < 16; ++code)
+        EXPECT_EQ(Disassembler::Statement(mov | code << 18),
                   std::string(names[code]) + "mov $003, $004")
             << "condition " << code;
 }

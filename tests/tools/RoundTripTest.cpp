@@ -95,7 +95,7 @@ TEST(RoundTrip, EveryInstructionLongAssemblesBackBitForBit) {
     for (uint32_t word : TestLongs())
         if (!IsData(word))
             longs.push_back(word);
-    ASSERT_GT(longs.size(), RANDOM_LONGS * 9 / 10);
+    ASSERT_GT(longs.size(), RANDOM_LONGS * 8 / 10);
     ExpectRoundTrip(longs);
 }
 
