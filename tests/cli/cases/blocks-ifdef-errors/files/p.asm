@@ -1,0 +1,4 @@
+        ifdef   5
+        end
+        ifndef
+        end

@@ -1,0 +1,3 @@
+skipped if      1
+        end
+        long    skipped

@@ -1,0 +1,5 @@
+        if      0
+        mvo     1, 2
+        error   "never reported"
+        include "nosuchfile.inc"
+        end

@@ -1,0 +1,4 @@
+i       set     0
+        while   i == 0
+        long    i
+        end

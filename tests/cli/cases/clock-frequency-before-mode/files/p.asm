@@ -1,0 +1,2 @@
+        clkfreq 80000000
+        xinfreq 5000000

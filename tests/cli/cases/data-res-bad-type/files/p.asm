@@ -1,0 +1,1 @@
+        res     align 3

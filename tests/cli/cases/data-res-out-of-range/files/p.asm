@@ -1,0 +1,4 @@
+        res     -1
+        res     $8001
+        res     long $2001
+        res     byte $8000

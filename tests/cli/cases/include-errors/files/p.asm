@@ -1,0 +1,3 @@
+        include
+        include 5
+        include "missing.inc"

@@ -1,0 +1,4 @@
+        include "guarded.inc"
+        include "guarded.inc"
+        include "propeller.inc"
+        include "propeller.inc"

@@ -1,0 +1,5 @@
+i       set     0
+        while   i < 3
+        include "step.inc"
+i       set     i + 1
+        end

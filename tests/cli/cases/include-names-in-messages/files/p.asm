@@ -1,0 +1,3 @@
+        long    1
+        include "part.inc"
+        long    undefined_main

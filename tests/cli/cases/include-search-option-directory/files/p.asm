@@ -1,0 +1,3 @@
+        include "data.inc"
+        include "propeller.inc"
+        long    par

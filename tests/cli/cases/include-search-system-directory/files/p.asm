@@ -1,0 +1,2 @@
+        include "propeller.inc"
+        long    vscl

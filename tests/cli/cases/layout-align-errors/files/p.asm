@@ -1,0 +1,3 @@
+        align   3
+        align   byte
+        align

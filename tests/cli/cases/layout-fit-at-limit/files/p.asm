@@ -1,0 +1,5 @@
+        org     $1EF
+        fit
+        long    1
+        fit
+        fit     $200

@@ -1,0 +1,3 @@
+        long    1
+        org     $10
+here    long    here

@@ -1,0 +1,6 @@
+        local   x
+m       macro
+        if      1
+        local   y
+        end
+        end

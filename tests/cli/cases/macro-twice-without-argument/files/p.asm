@@ -1,0 +1,4 @@
+twice   macro   reg
+        add     reg, reg
+        end
+        twice

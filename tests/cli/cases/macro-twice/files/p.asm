@@ -1,0 +1,5 @@
+twice   macro   reg
+        add     reg, reg
+        end
+count   long    0
+        twice   count

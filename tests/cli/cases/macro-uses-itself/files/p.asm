@@ -1,0 +1,5 @@
+again   macro
+        again
+        again
+        end
+        again

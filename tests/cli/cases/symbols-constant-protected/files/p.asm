@@ -1,0 +1,3 @@
+k       equ     1
+k       set     2
+k = 3

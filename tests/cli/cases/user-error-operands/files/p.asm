@@ -1,0 +1,3 @@
+        error   5
+        error
+        warn

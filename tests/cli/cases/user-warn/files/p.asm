@@ -1,0 +1,2 @@
+        warn    "check the crystal"
+        long    1
