@@ -85,11 +85,11 @@ bool Reproduces(const InstructionRow& row, uint32_t word) {
 // take a prefix normally; a row whose default R bit is the long's (sub rather
 // than cmp wr); the row with fewer operands (ret rather than jmp #$000).
 std::tuple<int, int, int, int> Rank(const InstructionRow& row, uint32_t word) {
-    uint32_t condition = ConditionCode(word);
+    static const uint32_t always = NamedConditionCode("if_always");
     uint32_t defaultCondition = DefaultConditionCode(row);
-    int conditionCost = condition == defaultCondition                         ? 0
-                        : defaultCondition == NamedConditionCode("if_always") ? 1
-                                                                              : 2;
+    int conditionCost = ConditionCode(word) == defaultCondition ? 0
+                        : defaultCondition == always            ? 1
+                                                                : 2;
     bool result = (word & R_BIT) != 0;
     return {row.instructionClass == INSTRUCTION_HUB ? 0 : 1, conditionCost,
             result == row.writesResult ? 0 : 1, int(row.hasDestination) + int(row.hasSource)};
