@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 using namespace daReda;
 namespace fs = std::filesystem;
@@ -14,7 +15,10 @@ namespace {
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(TEST_BINARY_DIR) / "filestream-test";
+        // One directory per test and process: ctest runs the tests in parallel.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(TEST_BINARY_DIR) /
+              ("filestream-" + std::string(test->name()) + "-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "data.bin").string();

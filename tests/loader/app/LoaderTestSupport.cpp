@@ -35,7 +35,10 @@ std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>
         std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) + "_" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        // An empty vector's data() may be null, which fwrite must not get.
+        if (!bytes.empty()) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        }
         std::fclose(file);
     }
     return path;
