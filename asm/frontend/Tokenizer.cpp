@@ -76,6 +76,8 @@ bool Tokenizer::SetInput(daReda::Stream* input, const char* name) {
     warningCount = 0;
     current = 0;
     lookahead = 0;
+    inputNext = 0;
+    inputEnd = 0;
     // The NUL taken as the current character here counts one column, so the
     // first character of line 1 is at column 3 (and after a line end at 2).
     Step();
@@ -83,10 +85,20 @@ bool Tokenizer::SetInput(daReda::Stream* input, const char* name) {
 }
 
 int Tokenizer::ReadByte() {
-    unsigned char byte = 0;
-    if (!stream || stream->Read(&byte, 1) != 1)
+    if (inputNext == inputEnd && !RefillInput())
         return END_OF_INPUT;
-    return byte;
+    return input[inputNext++];
+}
+
+bool Tokenizer::RefillInput() {
+    if (!stream)
+        return false;
+    if (input.empty())
+        input.resize(INPUT_CHUNK);
+    const int32_t got = stream->Read(input.data(), static_cast<int32_t>(input.size()));
+    inputNext = 0;
+    inputEnd = got > 0 ? static_cast<size_t>(got) : 0;
+    return inputEnd > 0;
 }
 
 void Tokenizer::Step() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/TokenKind.h"
@@ -82,9 +83,18 @@ protected:
     static bool IsSeparator(int ch);
 
 private:
+    // Input is read in chunks: a call into the stream per byte would cost
+    // more than the whole scan.
+    static constexpr size_t INPUT_CHUNK = 16384;
+
     int ReadByte();
+    bool RefillInput();
     int ScanWhitespace();
     int ScanQuotedString();
     int ScanWord();
     int ScanDigits(int radix);
+
+    std::vector<unsigned char> input; // bytes read from the stream, not yet scanned
+    size_t inputNext = 0;
+    size_t inputEnd = 0;
 };
