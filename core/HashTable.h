@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +19,7 @@ namespace daReda {
 // Buckets double as the table fills, keeping chains short.
 //
 // caseSensitive is set by the owner before the first Insert; when it is
-// clear, keys are passed through tolower before hashing and comparing.
+// clear, keys are folded to lower case (ASCII letters) before hashing and comparing.
 template <typename T> class HashTable {
 public:
     explicit HashTable(bool ownsValues = false, bool caseSensitive = true)
@@ -54,32 +54,27 @@ public:
 
     // The value of the newest entry under key, or null.
     T Find(const char* key) const {
-        std::string text = FormKey(key);
-        uint32_t hash = HashBytes(text.data(), text.size());
-        for (Node* node = buckets[hash & (buckets.size() - 1)]; node; node = node->next) {
-            if (node->hash == hash && node->key == text)
-                return node->value;
-        }
-        return T();
+        return WithKey(key, [this](const char* text, size_t length, uint32_t hash) {
+            Node* const* link = FindLink(text, length, hash);
+            return *link ? (*link)->value : T();
+        });
     }
     T Find(const std::string& key) const { return Find(key.c_str()); }
 
     // Unlinks the newest entry under key and returns its value, or null. The
     // value is not deleted: it passes back to the caller.
     T Remove(const char* key) {
-        std::string text = FormKey(key);
-        uint32_t hash = HashBytes(text.data(), text.size());
-        for (Node** link = &buckets[hash & (buckets.size() - 1)]; *link; link = &(*link)->next) {
+        return WithKey(key, [this](const char* text, size_t length, uint32_t hash) {
+            Node** link = const_cast<Node**>(FindLink(text, length, hash));
             Node* node = *link;
-            if (node->hash == hash && node->key == text) {
-                T value = node->value;
-                *link = node->next;
-                delete node;
-                --count;
-                return value;
-            }
-        }
-        return T();
+            if (!node)
+                return T();
+            T value = node->value;
+            *link = node->next;
+            delete node;
+            --count;
+            return value;
+        });
     }
     T Remove(const std::string& key) { return Remove(key.c_str()); }
 
@@ -100,13 +95,52 @@ private:
         Node* next;
     };
 
+    static char FoldCase(char c) {
+        // ASCII letters only: the same in every locale.
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
     std::string FormKey(const char* key) const {
         std::string text = key ? key : "";
         if (!caseSensitive) {
             for (char& c : text)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = FoldCase(c);
         }
         return text;
+    }
+
+    // Calls use(text, length, hash) with the key as the table compares it.
+    // Look-ups are the hot path of the assembler, so a key is folded into a
+    // buffer on the stack rather than into a new string.
+    template <typename Use> T WithKey(const char* key, Use use) const {
+        if (!key)
+            key = "";
+        const size_t length = std::strlen(key);
+        if (caseSensitive)
+            return use(key, length, HashBytes(key, length));
+        char local[64];
+        std::string longKey;
+        char* text = local;
+        if (length >= sizeof local) {
+            longKey.resize(length);
+            text = &longKey[0];
+        }
+        for (size_t i = 0; i < length; ++i)
+            text[i] = FoldCase(key[i]);
+        return use(text, length, HashBytes(text, length));
+    }
+
+    // The link that points at the newest entry matching the formed key; the
+    // link holds null when there is none.
+    Node* const* FindLink(const char* text, size_t length, uint32_t hash) const {
+        Node* const* link = &buckets[hash & (buckets.size() - 1)];
+        for (; *link; link = &(*link)->next) {
+            const Node* node = *link;
+            if (node->hash == hash && node->key.size() == length &&
+                std::memcmp(node->key.data(), text, length) == 0)
+                break;
+        }
+        return link;
     }
 
     // Doubles the buckets. Bucket i splits into i and i + old size; walking
