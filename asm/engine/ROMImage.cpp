@@ -3,6 +3,7 @@
 #include "asm/frontend/DiagnosticPrinters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,11 +69,14 @@ uint32_t ROMImage::WriteByte(uint32_t address, uint8_t value) {
 }
 
 uint32_t ROMImage::WriteLittleEndian(uint32_t address, uint32_t value, uint32_t count) {
-    uint32_t stored = 0;
-    // Byte by byte, stopping where the address would wrap round to 0.
-    for (uint32_t i = 0; i < count && address + i >= address; ++i)
-        stored += WriteByte(address + i, static_cast<uint8_t>(value >> (8 * i)));
-    return stored;
+    // One Write of all bytes, stopping where the address would wrap round to 0.
+    uint8_t bytes[4];
+    for (uint32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    const uint32_t room = UINT32_MAX - address + 1; // 0 stands for all 2^32
+    if (room != 0 && count > room)
+        count = room;
+    return Write(address, bytes, count);
 }
 
 uint32_t ROMImage::WriteWord(uint32_t address, uint16_t value) {
