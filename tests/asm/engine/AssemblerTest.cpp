@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +42,8 @@ public:
 TestIncludeDirective testInclude;
 
 std::string TempDir() {
-    return std::string(TEST_BINARY_DIR) + "/engine_assembler_test";
+    // One directory per process: ctest runs the tests in parallel.
+    return std::string(TEST_BINARY_DIR) + "/engine_assembler_test_" + std::to_string(getpid());
 }
 
 std::string WriteSource(const std::string& name, const std::string& text) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +16,9 @@ struct Diagnostics {
 
 // Assembles `text` as the file d.asm in a scratch directory.
 Diagnostics Assemble(Assembler& assembler, const std::string& text) {
-    std::string dir = std::string(TEST_BINARY_DIR) + "/engine_directives_test";
+    // One directory per process: ctest runs the tests in parallel.
+    std::string dir =
+        std::string(TEST_BINARY_DIR) + "/engine_directives_test_" + std::to_string(getpid());
     std::string command = "mkdir -p '" + dir + "'";
     EXPECT_EQ(0, std::system(command.c_str()));
     std::string path = dir + "/d.asm";
