@@ -1,5 +1,7 @@
 #include "asm/frontend/Effect.h"
 
+#include "asm/frontend/NameLengths.h"
+
 #include <memory>
 
 constexpr uint32_t R_BIT = 0x00800000;
@@ -43,8 +45,10 @@ struct Registry {
             const EffectRow& row = effectTable[i];
             owned.push_back(std::make_unique<Effect>(row.name, row.mask, row.setsBit));
             all.push_back(owned.back().get());
+            names.Note(all.back()->name);
         }
     }
+    NameLengths names;
 };
 
 Registry& Effects() {
@@ -64,7 +68,10 @@ Effect::Effect(const char* name, uint32_t mask, bool setsBit)
 Effect* Effect::Find(const char* name) {
     if (!name)
         return nullptr;
-    for (Effect* effect : Effects().all) {
+    const Registry& registry = Effects();
+    if (!registry.names.Admits(name))
+        return nullptr;
+    for (Effect* effect : registry.all) {
         if (EqualsIgnoringCase(effect->name, name))
             return effect;
     }

@@ -1,5 +1,7 @@
 #include "asm/frontend/Precondition.h"
 
+#include "asm/frontend/NameLengths.h"
+
 #include <memory>
 
 #include "core/HashTable.h"
@@ -50,8 +52,10 @@ struct Registry {
                                                            preconditionTable[i].code));
             all.push_back(owned.back().get());
             byName.Insert(all.back()->name, all.back());
+            names.Note(all.back()->name);
         }
     }
+    NameLengths names;
 };
 
 // Built on first use, so a look-up from another static constructor finds it.
@@ -73,7 +77,10 @@ Precondition::Precondition(const char* name, uint32_t code)
 Precondition* Precondition::Find(const char* name) {
     if (!name)
         return nullptr;
-    return Conditions().byName.Find(name);
+    const Registry& registry = Conditions();
+    if (!registry.names.Admits(name))
+        return nullptr;
+    return registry.byName.Find(name);
 }
 
 const std::vector<Precondition*>& Precondition::All() {
