@@ -18,8 +18,12 @@ struct Value {
     static constexpr size_t TEXT_LIMIT = 1023;
 
     int32_t type = VALUE_NONE;
-    int64_t integer = 0;
-    double real = 0.0;
+    // One payload or the other, as `type` says: a token or symbol never
+    // needs both, and every token is smaller for it.
+    union {
+        int64_t integer = 0;
+        double real;
+    };
     std::string text; // meaningful when type is VALUE_STRING
 
     static Value None() { return Value(); }
