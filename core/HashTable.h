@@ -86,7 +86,9 @@ public:
     bool caseSensitive;
 
 private:
-    static constexpr size_t INITIAL_BUCKETS = 64; // a power of two, as every later size
+    // A power of two, as every later size. Small, since most tables (the local
+    // labels of one global label) hold a few names; large ones double.
+    static constexpr size_t INITIAL_BUCKETS = 8;
 
     struct Node {
         std::string key;
