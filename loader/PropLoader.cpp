@@ -88,6 +88,12 @@ public:
     FTDIStatus Close(FTDIHandle) override { return FT_INVALID_HANDLE; }
 };
 
+// Whether the file holds a byte at offset; moves the position.
+bool HasByteAt(daReda::FileStream& file, int32_t offset) {
+    uint8_t byte = 0;
+    return file.Seek(offset, daReda::STREAM_SEEK_START) && file.Read(&byte, 1) == 1;
+}
+
 } // namespace
 
 FTDIDriver& PropLoader::Driver() {
@@ -227,28 +233,29 @@ bool PropLoader::LoadFile(const char* path) {
     daReda::FileStream file;
     if (!path || !file.Open(path, daReda::STREAM_READ))
         return false;
+    // Size counts in 32 bits: a file of 2 GiB or more shows a wrapped size
+    // (a multiple of 4 still when the file is one), which a byte found past
+    // it gives away. A pipe shows -1 and cannot seek at all.
     const int32_t size = file.Size();
-    if (size < 0)
+    const bool wrapped = size < 0 || HasByteAt(file, size);
+    if (wrapped && !HasByteAt(file, MAX_LONGS * 4))
         return false;
     if (size % 4 != 0)
         throw PropLoaderError(ERROR_SIZE);
     // Refused before anything is allocated or read.
-    if (size / 4 > MAX_LONGS)
+    if (wrapped || size / 4 > MAX_LONGS)
         throw PropLoaderError(ERROR_TOO_LONG);
+    if (!file.Seek(0, daReda::STREAM_SEEK_START))
+        return false;
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size : 1]);
     const int32_t read = size > 0 ? file.Read(image.get(), size) : 0;
-    // A file too large for a 32-bit size can report a small one; whatever
-    // follows the bytes read gives it away.
-    uint8_t beyond = 0;
-    if (read == size && file.Read(&beyond, 1) == 1)
-        throw PropLoaderError(ERROR_TOO_LONG);
-    uint8_t sum = 0;
-    for (int32_t i = 0; i < read; ++i)
-        sum = uint8_t(sum + image[i]);
-    if (read == size && sum != IMAGE_SUM)
-        throw PropLoaderError(ERROR_CHECKSUM);
     if (read != size)
         return false;
+    uint8_t sum = 0;
+    for (int32_t i = 0; i < size; ++i)
+        sum = uint8_t(sum + image[i]);
+    if (sum != IMAGE_SUM)
+        throw PropLoaderError(ERROR_CHECKSUM);
     program = std::move(image);
     longCount = size / 4;
     return true;

@@ -80,17 +80,29 @@ TEST(LoadFileTest, HugeFileIsRefusedWithoutReadingIt) {
     EXPECT_EQ(LoadError(loader, file.path), "Program exceeds propeller RAM limits");
 }
 
-// Past 4 GiB a 32-bit size wraps around to a small one.
-TEST(LoadFileTest, FileBeyondFourGigabytesIsRefused) {
-    TempFile file("wrap");
-    const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const bool sparse = ::ftruncate(fd, (off_t(1) << 32) + 44) == 0;
-    ::close(fd);
-    if (!sparse)
-        GTEST_SKIP() << "no sparse files here";
-    PropLoader loader;
-    EXPECT_EQ(LoadError(loader, file.path), "Program exceeds propeller RAM limits");
+// A 32-bit size wraps past 2 GiB: negative up to 4 GiB, small again beyond.
+TEST(LoadFileTest, FilesTooLargeForA32BitSizeAreRefused) {
+    const struct {
+        off_t size;
+        const char* text;
+    } cases[] = {
+        {(off_t(1) << 31) + 8, "Program exceeds propeller RAM limits"},
+        {off_t(3) << 30, "Program exceeds propeller RAM limits"},
+        {(off_t(1) << 32) - 1, "Invalid Program Size, must be a multiple of 4 bytes"},
+        {(off_t(1) << 32) + 44, "Program exceeds propeller RAM limits"},
+    };
+    for (const auto& c : cases) {
+        TempFile file("wrap");
+        const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ::ftruncate(fd, c.size) == 0; // no disk space used
+        ::close(fd);
+        if (!sparse)
+            GTEST_SKIP() << "no sparse files here";
+        PropLoader loader;
+        EXPECT_EQ(LoadError(loader, file.path), c.text) << c.size;
+        EXPECT_EQ(loader.program, nullptr) << c.size;
+    }
 }
 
 TEST(LoadFileTest, NewLoadReplacesTheOldImage) {
