@@ -6,7 +6,14 @@ bin="$build/bin"
 for src in examples/*.asm; do
     echo "== $src"
     "$bin/cogforge" -v "$src"
+    image="${src%.asm}.binary"
+    echo "   wrote $image, $(stat -c %s "$image") bytes"
 done
+
+# What the first image holds, as cogdis lists it.
+first=$(ls examples/*.binary | head -n1)
+echo "== cogdis $first"
+"$bin/cogdis" "$first"
 
 # Uploads one assembled example to a simulated board through propflash's
 # command line, in the terminal as over SSH, and shows what the board holds.
