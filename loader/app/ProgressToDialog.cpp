@@ -4,13 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int32_t STAGE_ERROR = -1;
-constexpr int32_t STAGE_DONE = 3;
-
-} // namespace
-
 int ProgressValue(uint32_t position, uint32_t total) {
     if (total == 0) {
         return 0;
@@ -22,7 +15,7 @@ int ProgressValue(uint32_t position, uint32_t total) {
 
 void ProgressToDialog(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
     auto* session = static_cast<LoaderSession*>(user);
-    if (stage == STAGE_DONE || stage == STAGE_ERROR) {
+    if (stage == PropLoader::STAGE_DONE || stage == PropLoader::STAGE_ERROR) {
         session->progress.reset();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
-#include "loader/app/ProgressToDialog.h"
 
 #include <exception>
 #include <string>
@@ -12,9 +11,6 @@
 #include <wx/stattext.h>
 
 namespace {
-
-constexpr int32_t COMMAND_RAM = 1;
-constexpr int32_t COMMAND_EEPROM = 3;
 
 wxButton* NewButton(wxWindow* parent, wxWindowID id, const char* label) {
     return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
@@ -87,11 +83,8 @@ void PropLoaderDlg::OnClose(wxCloseEvent&) {
 void PropLoaderDlg::OnConnect(wxCommandEvent&) {
     session.Drop();
     ResetControls();
-    session.loader = std::make_unique<PropLoader>();
-    session.loader->progressCallback = ProgressToDialog;
-    session.loader->progressUser = &session;
     try {
-        session.loader->Connect();
+        session.Connect();
     } catch (const std::exception& error) {
         LoaderUi::Current().ShowError(wxString::FromUTF8(error.what()));
         session.Drop();
@@ -148,15 +141,11 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
         return;
     }
     try {
-        if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
+        if (!session.Upload(std::string(path.fn_str()), programEeprom, ui, this,
+                            LoaderTexts::PROGRESS_DIALOG)) {
             ui.ShowError(LoaderTexts::WRONG_FILE);
-            return;
         }
-        session.progress = ui.OpenProgress(this, LoaderTexts::PROGRESS_DIALOG);
-        session.loader->Upload(programEeprom ? COMMAND_EEPROM : COMMAND_RAM);
-        session.progress.reset();
     } catch (const std::exception& error) {
-        session.progress.reset();
         ui.ShowError(wxString::FromUTF8(error.what()));
         Disconnect();
     }
