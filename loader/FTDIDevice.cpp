@@ -1,5 +1,6 @@
 #include "loader/FTDIDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "loader/FTDIDrivers.h"
@@ -25,10 +26,11 @@ std::vector<FTDIDevice::Candidate> FTDIDevice::ListDevices() const {
         for (uint32_t i = 0; i < count; ++i) {
             FTDIDeviceInfo& info = list[i];
             info.serialNumber[sizeof info.serialNumber - 1] = 0;
-            bool seen = false;
-            for (const Candidate& c : candidates)
-                seen = seen || (info.serialNumber[0] &&
-                                std::strcmp(c.info.serialNumber, info.serialNumber) == 0);
+            const bool seen =
+                info.serialNumber[0] &&
+                std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+                    return std::strcmp(c.info.serialNumber, info.serialNumber) == 0;
+                });
             if (!seen)
                 candidates.push_back({each, info});
         }

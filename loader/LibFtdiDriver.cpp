@@ -144,11 +144,12 @@ FTDIStatus LibFtdiDriver::ResetDevice(FTDIHandle handle) {
 }
 
 FTDIStatus LibFtdiDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
-    if (baudRate == 0 || baudRate > 3000000)
-        return Find(handle) ? FT_INVALID_BAUD_RATE : FT_INVALID_HANDLE;
     Connection* connection = Find(handle);
-    return connection ? Result(ftdi_set_baudrate(connection->context, int(baudRate)))
-                      : FT_INVALID_HANDLE;
+    if (!connection)
+        return FT_INVALID_HANDLE;
+    if (baudRate == 0 || baudRate > 3000000)
+        return FT_INVALID_BAUD_RATE;
+    return Result(ftdi_set_baudrate(connection->context, int(baudRate)));
 }
 
 FTDIStatus LibFtdiDriver::SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon,
@@ -178,15 +179,16 @@ FTDIStatus LibFtdiDriver::SetFlowControl(FTDIHandle handle, uint16_t mode, uint8
 
 FTDIStatus LibFtdiDriver::SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
                                                  uint8_t parity) {
+    Connection* connection = Find(handle);
+    if (!connection)
+        return FT_INVALID_HANDLE;
     if ((bits != FT_BITS_7 && bits != FT_BITS_8) ||
         (stopBits != FT_STOP_BITS_1 && stopBits != FT_STOP_BITS_2) || parity > FT_PARITY_EVEN)
-        return Find(handle) ? FT_INVALID_PARAMETER : FT_INVALID_HANDLE;
+        return FT_INVALID_PARAMETER;
     const ftdi_parity_type parities[] = {NONE, ODD, EVEN};
-    Connection* connection = Find(handle);
-    return connection ? Result(ftdi_set_line_property(
-                            connection->context, bits == FT_BITS_7 ? BITS_7 : BITS_8,
-                            stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1, parities[parity]))
-                      : FT_INVALID_HANDLE;
+    return Result(ftdi_set_line_property(connection->context, bits == FT_BITS_7 ? BITS_7 : BITS_8,
+                                         stopBits == FT_STOP_BITS_2 ? STOP_BIT_2 : STOP_BIT_1,
+                                         parities[parity]));
 }
 
 FTDIStatus LibFtdiDriver::SetRts(FTDIHandle handle) {
