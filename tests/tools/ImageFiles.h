@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "asm/engine/ROMImage.h"
 
+// ctest runs every test as a process of its own, in parallel: the process id
+// keeps their scratch files apart.
 inline std::string TestFilePath(const std::string& name) {
-    return std::string(TEST_BINARY_DIR) + "/tools_" + name;
+    return std::string(TEST_BINARY_DIR) + "/tools_" + std::to_string(getpid()) + "_" + name;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
