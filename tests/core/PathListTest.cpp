@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 #include "core/Paths.h"
 
@@ -17,7 +18,8 @@ protected:
     void SetUp() override {
         // ctest runs every test as a process of its own, in parallel: one tree each.
         root = fs::path(TEST_BINARY_DIR) / "pathlist-test" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
         fs::remove_all(root);
         for (const char* dir : {"empty", "first", "second"})
             fs::create_directories(root / dir);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,6 +34,7 @@ protected:
     SimulatedBoard board;
     SimulatedDriver driver{{&board}};
     PropLoader loader{{&driver}};
+    std::string dir;
     std::string binary;
 
     void SetUp() override {
@@ -40,16 +42,19 @@ protected:
         struct stat st {};
         if (stat(cogforge.c_str(), &st) != 0)
             GTEST_SKIP() << "cogforge is not built";
-        const std::string dir = ::testing::TempDir() + "cogforge_" + std::to_string(::getpid());
-        ::mkdir(dir.c_str(), 0700);
+        dir = ::testing::TempDir() + "cogforge_" + std::to_string(::getpid());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
         const std::string source = dir + "/blink.asm";
         std::ofstream(source) << SOURCE;
         binary = dir + "/blink.binary";
-        std::remove(binary.c_str());
         const std::string command = "'" + cogforge + "' -q '" + source + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    void TearDown() override { std::remove(binary.c_str()); }
+    void TearDown() override {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
 };
 
 TEST_F(CogforgeImageTest, RamAndEepromHoldTheAssembledImage) {
