@@ -4,32 +4,6 @@
 #include <unistd.h>
 #include <wx/toplevel.h>
 
-std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs) {
-    std::vector<uint8_t> image = {0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,
-                                  0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x08, 0x00,
-                                  0x00, 0x00, 0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
-    for (uint32_t value : longs) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            image.push_back(uint8_t(value >> shift));
-        }
-    }
-    auto put16 = [&](size_t at, uint32_t value) {
-        image[at] = uint8_t(value);
-        image[at + 1] = uint8_t(value >> 8);
-    };
-    uint32_t end = uint32_t(image.size());
-    put16(8, end);
-    put16(10, end + 8);
-    put16(14, end + 4);
-    put16(16, end - 16);
-    uint8_t sum = 0;
-    for (uint8_t byte : image) {
-        sum += byte;
-    }
-    image[5] = uint8_t(0x14 - sum);
-    return image;
-}
-
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path =
         std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) + "_" + name;

@@ -9,6 +9,7 @@
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
 #include "loader/sim/VirtualClock.h"
+#include "tests/loader/TestImage.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,9 +17,6 @@
 #include <vector>
 #include <wx/progdlg.h>
 
-// A .binary image of the given longs after the 32-byte header, with the
-// header fields filled in and the checksum making all bytes sum to $14.
-std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs);
 // Writes bytes to a file in the test's scratch directory; returns its path.
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
