@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace {
+
+// The bar value for position of total, 0 to 100.
 int ProgressValue(uint32_t position, uint32_t total) {
     if (total == 0) {
         return 0;
@@ -12,6 +15,8 @@ int ProgressValue(uint32_t position, uint32_t total) {
     // A position past the total would push the bar past its end.
     return value > 100.0 ? 100 : static_cast<int>(value);
 }
+
+} // namespace
 
 void ProgressToDialog(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
     auto* session = static_cast<LoaderSession*>(user);

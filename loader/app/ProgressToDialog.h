@@ -9,6 +9,3 @@ class PropLoader;
 // stage moves it to trunc(100 / total * position) with the stage's name.
 void ProgressToDialog(PropLoader* loader, int32_t stage, uint32_t position, uint32_t total,
                       void* user);
-
-// The bar value for position of total, 0 to 100.
-int ProgressValue(uint32_t position, uint32_t total);

@@ -15,7 +15,6 @@ public:
     ~VirtualClock() override;
 
     uint64_t NowMicroseconds() override;
-    void Advance(uint64_t microseconds) { now += microseconds; }
 
 private:
     uint64_t now = 1000000;
