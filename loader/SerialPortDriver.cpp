@@ -273,11 +273,8 @@ FTDIStatus SerialPortDriver::Purge(FTDIHandle handle, uint32_t mask) {
     const bool rx = mask & FT_PURGE_RX, tx = mask & FT_PURGE_TX;
     if (!rx && !tx)
         return FT_OK;
-    return tcflush(handle, rx && tx ? TCIOFLUSH
-                           : rx     ? TCIFLUSH
-                                    : TCOFLUSH) == 0
-               ? FT_OK
-               : FT_IO_ERROR;
+    const int queues = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
+    return tcflush(handle, queues) == 0 ? FT_OK : FT_IO_ERROR;
 }
 
 // Waits for room when the kernel's buffer is full; a line that takes nothing
