@@ -32,4 +32,22 @@ char* ReplaceString(const char* old, const char* s) {
     return copy;
 }
 
+std::string LowerCase(const char* s) {
+    std::string lower = s ? s : "";
+    for (char& c : lower)
+        c = ToLowerAscii(c);
+    return lower;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* word) {
+    if (!word)
+        return false;
+    size_t i = 0;
+    for (; i < text.size() && word[i]; ++i) {
+        if (ToLowerAscii(text[i]) != ToLowerAscii(word[i]))
+            return false;
+    }
+    return i == text.size() && word[i] == '\0';
+}
+
 } // namespace daReda

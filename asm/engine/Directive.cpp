@@ -5,11 +5,9 @@
 #include "asm/engine/BlockDirective.h"
 #include "asm/frontend/KeywordTable.h"
 
-#include <cctype>
+#include "core/Strings.h"
 
-Directive::Directive(const char* keyword) : name(keyword ? keyword : "") {
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+Directive::Directive(const char* keyword) : name(daReda::LowerCase(keyword)) {
     KeywordTable::Register(name.c_str(), this);
 }
 

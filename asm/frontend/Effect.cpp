@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/Strings.h"
+
 constexpr uint32_t R_BIT = 0x00800000;
 constexpr uint32_t C_BIT = 0x01000000;
 constexpr uint32_t Z_BIT = 0x02000000;
@@ -15,26 +17,6 @@ const EffectRow effectTable[] = {
 const int effectCount = sizeof effectTable / sizeof effectTable[0];
 
 namespace {
-
-int ToLowerAscii(int ch) {
-    return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
-}
-
-std::string LowerCase(const char* text) {
-    std::string lower = text;
-    for (char& c : lower)
-        c = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-bool EqualsIgnoringCase(const std::string& lower, const char* text) {
-    size_t i = 0;
-    for (; i < lower.size() && text[i]; ++i) {
-        if (lower[i] != ToLowerAscii(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return i == lower.size() && text[i] == '\0';
-}
 
 struct Registry {
     std::vector<std::unique_ptr<Effect>> owned;
@@ -63,7 +45,7 @@ const struct RegisterAtStartup {
 } // namespace
 
 Effect::Effect(const char* name, uint32_t mask, bool setsBit)
-    : name(LowerCase(name)), mask(mask), setsBit(setsBit) {}
+    : name(daReda::LowerCase(name)), mask(mask), setsBit(setsBit) {}
 
 Effect* Effect::Find(const char* name) {
     if (!name)
@@ -72,7 +54,7 @@ Effect* Effect::Find(const char* name) {
     if (!registry.names.Admits(name))
         return nullptr;
     for (Effect* effect : registry.all) {
-        if (EqualsIgnoringCase(effect->name, name))
+        if (daReda::EqualsIgnoringCase(effect->name, name))
             return effect;
     }
     return nullptr;

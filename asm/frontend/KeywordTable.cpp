@@ -1,8 +1,7 @@
 #include "asm/frontend/KeywordTable.h"
 
-#include <string>
-
 #include "core/HashTable.h"
+#include "core/Strings.h"
 
 namespace {
 
@@ -19,15 +18,6 @@ daReda::HashTable<Entry*>& Keywords() {
     return keywords;
 }
 
-std::string LowerCase(const char* text) {
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 } // namespace
 
 namespace KeywordTable {
@@ -35,7 +25,7 @@ namespace KeywordTable {
 void Register(const char* name, Directive* keyword) {
     if (!name || !keyword)
         return;
-    Keywords().Insert(LowerCase(name), new Entry{keyword});
+    Keywords().Insert(daReda::LowerCase(name), new Entry{keyword});
 }
 
 Directive* Find(const char* word) {

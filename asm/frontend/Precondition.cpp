@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/HashTable.h"
+#include "core/Strings.h"
 
 // clang-format off
 const PreconditionRow preconditionTable[] = {
@@ -31,15 +32,6 @@ const int preconditionCount = sizeof preconditionTable / sizeof preconditionTabl
 namespace {
 
 constexpr int CON_FIELD_SHIFT = 18;
-
-std::string LowerCase(const char* text) {
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 struct Registry {
     std::vector<std::unique_ptr<Precondition>> owned;
@@ -72,7 +64,7 @@ const struct RegisterAtStartup {
 } // namespace
 
 Precondition::Precondition(const char* name, uint32_t code)
-    : name(LowerCase(name)), bits(code << CON_FIELD_SHIFT) {}
+    : name(daReda::LowerCase(name)), bits(code << CON_FIELD_SHIFT) {}
 
 Precondition* Precondition::Find(const char* name) {
     if (!name)

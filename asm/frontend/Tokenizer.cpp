@@ -4,6 +4,7 @@
 
 #include "asm/frontend/MessageTable.h"
 #include "core/Stream.h"
+#include "core/Strings.h"
 
 namespace {
 
@@ -31,19 +32,6 @@ bool IsLineEnd(int ch) {
 }
 bool IsQuote(int ch) {
     return ch == '"' || ch == '\'';
-}
-
-int ToLowerAscii(int ch) {
-    return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
-}
-
-bool EqualsIgnoringCase(const std::string& text, const char* word) {
-    size_t i = 0;
-    for (; i < text.size() && word[i]; ++i) {
-        if (ToLowerAscii(static_cast<unsigned char>(text[i])) != word[i])
-            return false;
-    }
-    return i == text.size() && word[i] == '\0';
 }
 
 // A digit's value, a letter's value as digit 10 and up, else -1.
@@ -276,8 +264,8 @@ int Tokenizer::ClassifyChar(int ch) const {
 }
 
 int Tokenizer::ClassifyWord() {
-    const bool isTrue = EqualsIgnoringCase(value.text, "true");
-    if (!isTrue && !EqualsIgnoringCase(value.text, "false"))
+    const bool isTrue = daReda::EqualsIgnoringCase(value.text, "true");
+    if (!isTrue && !daReda::EqualsIgnoringCase(value.text, "false"))
         return TOKEN_UNKNOWN;
     value.type = VALUE_INT;
     value.integer = isTrue ? 1 : 0;

@@ -30,3 +30,18 @@ TEST(Strings, ReplaceStringFreesTheOldCopy) {
     EXPECT_STREQ(s, "second");
     std::free(s);
 }
+
+TEST(Strings, LowerCaseFoldsAsciiLettersOnly) {
+    EXPECT_EQ(LowerCase("IF_NC_And_Z"), "if_nc_and_z");
+    EXPECT_EQ(LowerCase("\xC4\xD6Z"), "\xC4\xD6z"); // bytes above 127 stay in every locale
+    EXPECT_EQ(LowerCase(nullptr), "");
+}
+
+TEST(Strings, EqualsIgnoringCaseComparesWholeTexts) {
+    EXPECT_TRUE(EqualsIgnoringCase("TRUE", "true"));
+    EXPECT_TRUE(EqualsIgnoringCase("wz", "WZ"));
+    EXPECT_FALSE(EqualsIgnoringCase("tru", "true"));
+    EXPECT_FALSE(EqualsIgnoringCase("truex", "true"));
+    EXPECT_FALSE(EqualsIgnoringCase(std::string("true\0x", 6), "true")); // an inner NUL is text
+    EXPECT_FALSE(EqualsIgnoringCase("true", nullptr));
+}
