@@ -26,3 +26,9 @@ test: build-test
 
 clean:
 	rm -rf build
+
+# Benchmarks: release build, workloads, whole-process timings, micro-benchmarks,
+# simulated upload; writes docs/performance.md and its plot. Takes a few minutes.
+.PHONY: bench
+bench: deps
+	@bash bench/run-bench.sh build/bench
