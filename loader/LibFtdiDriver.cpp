@@ -253,7 +253,11 @@ FTDIStatus LibFtdiDriver::GetQueueStatus(FTDIHandle handle, uint32_t& waiting) {
     Connection* connection = Find(handle);
     if (!connection)
         return FT_INVALID_HANDLE;
-    const FTDIStatus status = Fill(*connection);
+    // A USB read costs up to the converter's latency time, so only an empty
+    // buffer asks the converter again: the loader polls once per reply bit.
+    FTDIStatus status = FT_OK;
+    if (connection->received.empty())
+        status = Fill(*connection);
     waiting = uint32_t(connection->received.size());
     return status;
 }
