@@ -3,25 +3,17 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-// Bytes 18 to 31 never change: the rest of the minimal Spin program that
-// starts cog 0 with the code at $20.
-constexpr uint32_t LOADER_OFFSET = 18;
-const uint8_t loaderBytes[] = {0x02, 0x00, 0x08, 0x00, 0x00, 0x00, 0x35,
-                               0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
-
-} // namespace
+#include <cstring>
 
 // clang-format off
 const BinaryImage::AreaField BinaryImage::areaFields[] = {
-    // name               offset  fixed  value
-    {"program area",      6,      true,  0x0010},
-    {"variable area",     8,      false, 0},
-    {"stack area",        10,     false, 8},
-    {"program counter",   12,     true,  0x0018},
-    {"stack pointer",     14,     false, 4},
-    {"program length",    16,     false, -16},
+    // name               offset                            fixed  sizeOffset
+    {"program area",      ROMImage::HEADER_PROGRAM_AREA,    true,  0},
+    {"variable area",     ROMImage::HEADER_VARIABLE_AREA,   false, 0},
+    {"stack area",        ROMImage::HEADER_STACK_AREA,      false, 8},
+    {"program counter",   ROMImage::HEADER_PROGRAM_COUNTER, true,  0},
+    {"stack pointer",     ROMImage::HEADER_STACK_POINTER,   false, 4},
+    {"program length",    ROMImage::HEADER_PROGRAM_LENGTH,  false, -16},
 };
 // clang-format on
 const int BinaryImage::areaFieldCount = sizeof areaFields / sizeof areaFields[0];
@@ -46,8 +38,10 @@ bool BinaryImage::Load(std::vector<uint8_t> data, std::string& error) {
     for (const AreaField& field : areaFields)
         if (field.fixed)
             fixedFieldsMatch = fixedFieldsMatch && Word(field.offset) == ExpectedValue(field);
-    for (uint32_t i = 0; i < sizeof loaderBytes; ++i)
-        fixedFieldsMatch = fixedFieldsMatch && bytes[LOADER_OFFSET + i] == loaderBytes[i];
+    const uint32_t loader = ROMImage::HEADER_LOADER;
+    fixedFieldsMatch =
+        fixedFieldsMatch &&
+        std::memcmp(&bytes[loader], &ROMImage::headerTemplate[loader], HEADER_SIZE - loader) == 0;
     if (!fixedFieldsMatch) {
         bytes.clear();
         error = "not a .binary image: the header does not hold the boot loader cogforge writes";
@@ -72,6 +66,9 @@ uint32_t BinaryImage::Long(uint32_t offset) const {
 }
 
 uint16_t BinaryImage::ExpectedValue(const AreaField& field) const {
-    int64_t value = field.fixed ? field.value : int64_t(Size()) + field.value;
-    return static_cast<uint16_t>(value); // 16-bit fields hold their value modulo 65536
+    if (field.fixed)
+        return static_cast<uint16_t>(ROMImage::headerTemplate[field.offset] |
+                                     ROMImage::headerTemplate[field.offset + 1] << 8);
+    // 16-bit fields hold their value modulo 65536.
+    return static_cast<uint16_t>(int64_t(Size()) + field.sizeOffset);
 }

@@ -7,23 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "asm/engine/ROMImage.h"
+
 class BinaryImage {
 public:
     // One 16-bit area field of the header and the value the writer gives it:
-    // `value` itself when `fixed`, otherwise the file size plus `value`.
+    // the header template's word when `fixed`, otherwise the file size plus
+    // `sizeOffset`.
     struct AreaField {
         const char* name;
         uint32_t offset;
         bool fixed;
-        int32_t value;
+        int32_t sizeOffset;
     };
     static const AreaField areaFields[];
     static const int areaFieldCount;
 
-    static constexpr uint32_t HEADER_SIZE = 0x20;
-    static constexpr uint32_t HUB_SIZE = 0x8000;
+    // The layout is the writer's: ROMImage.
+    static constexpr uint32_t HEADER_SIZE = ROMImage::CODE_START;
+    static constexpr uint32_t HUB_SIZE = ROMImage::HUB_SIZE;
     // Every byte of a valid image adds up to this, modulo 256.
-    static constexpr uint8_t CHECKSUM_TOTAL = 0x14;
+    static constexpr uint8_t CHECKSUM_TOTAL = ROMImage::CHECKSUM_TOTAL;
 
     // Takes `data` as the image. False, with a message in `error`, when it is
     // no cogforge image: shorter than the header, larger than hub memory, or
@@ -32,9 +36,9 @@ public:
     bool Load(std::vector<uint8_t> data, std::string& error);
 
     uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
-    uint32_t ClockFrequency() const { return Long(0); }
-    uint8_t ClockMode() const { return bytes[4]; }
-    uint8_t Checksum() const { return bytes[5]; }
+    uint32_t ClockFrequency() const { return Long(ROMImage::HEADER_CLOCK_FREQUENCY); }
+    uint8_t ClockMode() const { return bytes[ROMImage::HEADER_CLOCK_MODE]; }
+    uint8_t Checksum() const { return bytes[ROMImage::HEADER_CHECKSUM]; }
     // Sum of every byte modulo 256; CHECKSUM_TOTAL for a valid image.
     uint8_t ByteSum() const;
     bool ChecksumValid() const { return ByteSum() == CHECKSUM_TOTAL; }

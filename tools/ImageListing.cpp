@@ -44,7 +44,7 @@ void AppendHeader(std::string& out, const BinaryImage& image, const std::string&
 // A source without clock directives gets mode 0 and 12 MHz; anything else
 // needs both directives, the mode first.
 void AppendClock(std::string& out, const BinaryImage& image) {
-    if (image.ClockMode() == 0 && image.ClockFrequency() == ImageListing::DEFAULT_CLOCK_FREQUENCY)
+    if (image.ClockMode() == 0 && image.ClockFrequency() == ROMImage::DEFAULT_CLOCK_FREQUENCY)
         return;
     Append(out, "        clkmode $%02X\n", image.ClockMode());
     Append(out, "        clkfreq %u\n", image.ClockFrequency());

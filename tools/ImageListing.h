@@ -12,6 +12,4 @@ class ImageListing {
 public:
     // `name` is the file name shown in the first comment line.
     static std::string Make(const BinaryImage& image, const std::string& name);
-
-    static constexpr unsigned DEFAULT_CLOCK_FREQUENCY = 12000000;
 };

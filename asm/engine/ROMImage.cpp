@@ -7,25 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Header and loader as written before the variable fields are filled in: the
-// clock frequency (12000000), then a minimal Spin program whose byte codes at
-// offset 24 start cog 0 with the code at hub address $20.
-const uint8_t headerTemplate[ROMImage::CODE_START] = {
+const uint8_t ROMImage::headerTemplate[ROMImage::CODE_START] = {
     0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x00, 0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00,
 };
 
-enum HeaderOffset : uint32_t {
-    HEADER_CLOCK_FREQUENCY = 0,
-    HEADER_CLOCK_MODE = 4,
-    HEADER_CHECKSUM = 5,
-    HEADER_VARIABLE_AREA = 8,   // H: end of the image
-    HEADER_STACK_AREA = 10,     // H + 8
-    HEADER_STACK_POINTER = 14,  // H + 4
-    HEADER_PROGRAM_LENGTH = 16, // H - 16: program area from $10
-};
+namespace {
 
 bool WriteZeros(FILE* file, uint32_t count) {
     static const uint8_t zeros[256] = {};

@@ -29,6 +29,25 @@ public:
     static constexpr uint8_t CHECKSUM_TOTAL = 0x14;
     static constexpr uint32_t DEFAULT_CLOCK_FREQUENCY = 12000000;
 
+    // Where the header fields lie. The area fields are 16-bit; H is the end of
+    // the image (the high-water mark).
+    enum HeaderOffset : uint32_t {
+        HEADER_CLOCK_FREQUENCY = 0,
+        HEADER_CLOCK_MODE = 4,
+        HEADER_CHECKSUM = 5,
+        HEADER_PROGRAM_AREA = 6,     // always $0010
+        HEADER_VARIABLE_AREA = 8,    // H
+        HEADER_STACK_AREA = 10,      // H + 8
+        HEADER_PROGRAM_COUNTER = 12, // always $0018
+        HEADER_STACK_POINTER = 14,   // H + 4
+        HEADER_PROGRAM_LENGTH = 16,  // H - 16: the program area from $10
+        HEADER_LOADER = 18,          // from here to CODE_START the bytes never change
+    };
+    // Header and loader as written before the variable fields are filled in:
+    // the default clock frequency, then a minimal Spin program whose byte
+    // codes at offset 24 start cog 0 with the code at hub address $20.
+    static const uint8_t headerTemplate[CODE_START];
+
     ROMImage() = default;
     virtual ~ROMImage() = default;
     ROMImage(const ROMImage&) = delete;
