@@ -180,7 +180,8 @@ public:
         kind = assembler.CollectRest(kind, line.operands);
         int64_t count = EvaluateAll(assembler, line.operands);
         line.size = 0;
-        if (count < 0 || count * unit > static_cast<int64_t>(ROMImage::HUB_SIZE)) {
+        // Divided, not multiplied: a huge count times the unit would wrap.
+        if (count < 0 || count > static_cast<int64_t>(ROMImage::HUB_SIZE) / unit) {
             const TokenStream::Token* first = line.operands.At(0);
             assembler.ReportErrorText(first ? first->line : tokenizer.line,
                                       first ? first->column : tokenizer.column,
