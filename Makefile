@@ -2,8 +2,20 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
+ASAN := build/asan
+FUZZ := build/fuzz
+# Seconds each fuzz target runs in `make test`: a minute in CI, a few
+# seconds on a workstation; FUZZ_SECONDS=... overrides either.
+FUZZ_SECONDS ?= $(if $(filter true,$(CI)),60,5)
 
-.PHONY: all deps demo test build-release build-test clean
+# The GUI tests load GTK, fontconfig and D-Bus, which keep allocations until
+# exit; scripts/lsan-gui.supp names only those libraries, so every leak in
+# this project's code still fails the run.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-gui.supp:print_suppressions=0
+
+.PHONY: all deps demo test test-plain test-asan test-fuzz build-release build-test build-asan build-fuzz clean
 
 all: build-release
 
@@ -18,11 +30,30 @@ build-test: deps
 	@cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(TEST) -j$(JOBS)
 
+build-asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOGFORGE_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) -j$(JOBS)
+
+build-fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCOGFORGE_FUZZ=ON -DCOGFORGE_SANITIZE=ON -DCOGFORGE_TESTS=OFF -DCOGFORGE_GUI=OFF >/dev/null
+	@cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
+
 demo: build-release
 	@bash scripts/demo.sh $(RELEASE)
 
-test: build-test
+# The whole suite, then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS.
+test: test-plain test-asan test-fuzz
+
+test-plain: build-test
 	@cd $(TEST) && ctest --output-on-failure -j$(JOBS)
+
+test-asan: build-asan
+	@cd $(ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS)
+
+test-fuzz: build-fuzz
+	@bash fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,77 @@
+// Assembles one arbitrary source in process, as `cogforge main.asm` would:
+// both passes and the .binary file. The input may hold further files after
+// separator lines ";--": they become a.inc, b.inc and c.inc beside main.asm,
+// for the source to include. Whatever the source, a file written must be a
+// whole image: at most the 32 KB of hub memory, its bytes summing to $14.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "asm/engine/Assembler.h"
+#include "asm/engine/ROMImage.h"
+#include "core/PathList.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+const char* const fileNames[] = {"main.asm", "a.inc", "b.inc", "c.inc"};
+const std::string separator = "\n;--\n";
+
+FuzzScratch& Scratch() {
+    static FuzzScratch scratch;
+    return scratch;
+}
+
+// Writes the parts of the input as the files above; the last one takes the rest.
+void WriteFiles(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    const size_t count = sizeof fileNames / sizeof fileNames[0];
+    for (size_t i = 0; i < count; ++i) {
+        size_t end = i + 1 < count ? input.find(separator, start) : std::string::npos;
+        const std::string part = input.substr(start, end == std::string::npos ? end : end - start);
+        Scratch().Put(fileNames[i], reinterpret_cast<const uint8_t*>(part.data()), part.size());
+        start = end == std::string::npos ? input.size() : end + separator.size();
+    }
+}
+
+void CheckImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    uint8_t sum = 0;
+    for (uint8_t byte : bytes)
+        sum = static_cast<uint8_t>(sum + byte);
+    if (bytes.size() < ROMImage::CODE_START || bytes.size() > ROMImage::HUB_SIZE ||
+        sum != ROMImage::CHECKSUM_TOTAL) {
+        std::fprintf(stderr, "image of %zu bytes summing to $%02X\n", bytes.size(), sum);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Includes are looked up in the current directory first, as in a real run.
+    static const bool inScratch = chdir(Scratch().dir.c_str()) == 0;
+    if (!inScratch)
+        std::abort();
+    WriteFiles(data, size);
+    const std::string output = Scratch().Path("main.binary");
+    std::remove(output.c_str());
+
+    daReda::PathList includePaths;
+    includePaths.Add(Scratch().dir.c_str());
+    Assembler assembler(0);
+    assembler.includePaths = &includePaths;
+    assembler.Assemble(Scratch().Path(fileNames[0]).c_str());
+    if (assembler.image.highWater > 0 &&
+        assembler.image.WriteBinary(output.c_str(), assembler.clockMode, assembler.clockFrequency))
+        CheckImage(output);
+    return 0;
+}
