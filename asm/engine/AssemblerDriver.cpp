@@ -57,10 +57,14 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
         return false;
     Tokenizer* saved = tokenizer;
     tokenizer = &fileTokenizer;
+    // pushfn and popfn lines change the file-name stack again in pass 2, so
+    // it starts there as pass 1 did: lines before a pushfn name the main file.
+    const std::vector<std::string> pass1Filenames = filenames;
     RunPass1(fileTokenizer);
     if (errorCount == 0) {
         if (progress)
             std::printf("   Pass 2 ...\n");
+        filenames = pass1Filenames;
         Pass2();
     }
     tokenizer = saved;
