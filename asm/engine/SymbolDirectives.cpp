@@ -38,6 +38,9 @@ public:
         line.labelTable = &assembler.symbols;
         line.labelSymbol = assembler.symbols.Define(SYMBOL_CONSTANT, line.labelName.c_str(),
                                                     Value::Unresolved(), &line);
+        // A name defined before (a label, a variable) keeps its first line;
+        // the value must come from this one.
+        line.labelSymbol->line = &line;
         return true;
     }
 
