@@ -1,6 +1,6 @@
 #include "asm/frontend/Effect.h"
 
-#include "asm/frontend/NameLengths.h"
+#include "asm/frontend/NameFilter.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ struct Registry {
             names.Note(all.back()->name);
         }
     }
-    NameLengths names;
+    NameFilter names{true};
 };
 
 Registry& Effects() {

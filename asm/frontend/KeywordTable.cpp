@@ -1,5 +1,6 @@
 #include "asm/frontend/KeywordTable.h"
 
+#include "asm/frontend/NameFilter.h"
 #include "core/HashTable.h"
 #include "core/Strings.h"
 
@@ -11,10 +12,15 @@ struct Entry {
     Directive* keyword;
 };
 
+struct Registry {
+    daReda::HashTable<Entry*> byName{true, true};
+    NameFilter names{false}; // keywords are recognised in lower case only
+};
+
 // Built on first use, so keyword objects in any translation unit may register
 // from their static constructors, whatever the order of initialisation.
-daReda::HashTable<Entry*>& Keywords() {
-    static daReda::HashTable<Entry*> keywords(true, true);
+Registry& Keywords() {
+    static Registry keywords;
     return keywords;
 }
 
@@ -25,13 +31,18 @@ namespace KeywordTable {
 void Register(const char* name, Directive* keyword) {
     if (!name || !keyword)
         return;
-    Keywords().Insert(daReda::LowerCase(name), new Entry{keyword});
+    const std::string lower = daReda::LowerCase(name);
+    Keywords().names.Note(lower);
+    Keywords().byName.Insert(lower, new Entry{keyword});
 }
 
 Directive* Find(const char* word) {
     if (!word)
         return nullptr;
-    const Entry* entry = Keywords().Find(word);
+    const Registry& keywords = Keywords();
+    if (!keywords.names.Admits(word))
+        return nullptr;
+    const Entry* entry = keywords.byName.Find(word);
     return entry ? entry->keyword : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "asm/frontend/Precondition.h"
 
-#include "asm/frontend/NameLengths.h"
+#include "asm/frontend/NameFilter.h"
 
 #include <memory>
 
@@ -47,7 +47,7 @@ struct Registry {
             names.Note(all.back()->name);
         }
     }
-    NameLengths names;
+    NameFilter names{true};
 };
 
 // Built on first use, so a look-up from another static constructor finds it.
