@@ -65,10 +65,14 @@ SymbolTable::Symbol* SymbolTable::Define(int type, const char* name, const Value
                                          AsmLine* line) {
     if (!name)
         return nullptr;
-    if (Symbol* existing = Find(name)) {
+    Symbol* existing = ExistingByExactName(name);
+    if (!existing)
+        existing = Find(name);
+    if (existing) {
         // A redefinition keeps the first spelling, line, locals and place.
         existing->type = type;
         existing->value = value;
+        Remember(existing);
         return existing;
     }
     Symbol* symbol = new Symbol;
@@ -79,7 +83,27 @@ SymbolTable::Symbol* SymbolTable::Define(int type, const char* name, const Value
     symbol->table = this;
     index->byName.Insert(symbol->name, symbol);
     symbols.push_back(symbol);
+    Remember(symbol);
     return symbol;
+}
+
+SymbolTable::Symbol* SymbolTable::ExistingByExactName(const char* name) const {
+    // Exact spelling of a symbol's name means the same key in either case
+    // rule, and a table holds one symbol per key.
+    for (Symbol* symbol : recent) {
+        if (symbol && symbol->name == name)
+            return symbol;
+    }
+    return nullptr;
+}
+
+void SymbolTable::Remember(Symbol* symbol) {
+    for (Symbol* known : recent) {
+        if (known == symbol)
+            return;
+    }
+    recent[recentNext] = symbol;
+    recentNext = (recentNext + 1) % RECENT;
 }
 
 SymbolTable::Symbol* SymbolTable::Find(const char* name) const {
@@ -108,6 +132,10 @@ void SymbolTable::Remove(const char* name) {
     if (!symbol)
         return;
     symbols.erase(std::find(symbols.begin(), symbols.end(), symbol));
+    for (Symbol*& known : recent) {
+        if (known == symbol)
+            known = nullptr;
+    }
     delete symbol;
 }
 
@@ -133,16 +161,18 @@ SymbolTable* SymbolTable::Locals(Symbol* symbol) {
 }
 
 std::string SymbolTable::UniqueName(const char* prefix) const {
-    char digits[9];
+    constexpr size_t DIGITS = 8;
+    // A long prefix is cut, never the digits: names cut to the text limit
+    // would all be the same and the search would never end.
+    const std::string stem =
+        std::string(prefix ? prefix : "").substr(0, Value::TEXT_LIMIT - DIGITS);
+    char digits[DIGITS + 1];
     for (;;) {
         if (uniqueNameCounter >= UNIQUE_NAME_LAST - 1)
             return std::string(); // every name of the counter has been given out
         ++uniqueNameCounter;
         snprintf(digits, sizeof digits, "%08" PRIX32, uniqueNameCounter);
-        std::string name = prefix ? prefix : "";
-        name += digits;
-        if (name.size() > Value::TEXT_LIMIT)
-            name.resize(Value::TEXT_LIMIT);
+        std::string name = stem + digits;
         if (!Find(name.c_str()))
             return name;
     }
