@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstring>
 
 #include "asm/frontend/KeywordTable.h"
 #include "core/HashTable.h"
@@ -91,7 +92,7 @@ SymbolTable::Symbol* SymbolTable::ExistingByExactName(const char* name) const {
     // Exact spelling of a symbol's name means the same key in either case
     // rule, and a table holds one symbol per key.
     for (Symbol* symbol : recent) {
-        if (symbol && symbol->name == name)
+        if (symbol && symbol->name[0] == name[0] && std::strcmp(symbol->name.c_str(), name) == 0)
             return symbol;
     }
     return nullptr;

@@ -68,7 +68,16 @@ public:
 
 private:
     struct Index;
+    // The symbols the last Defines returned. The driver redefines the same
+    // few names (__ADDR, __COGADDR, a loop counter) for every line; a name
+    // spelled exactly as one of these is that symbol, without a look-up.
+    static constexpr int RECENT = 2;
+    Symbol* ExistingByExactName(const char* name) const;
+    void Remember(Symbol* symbol);
+
     bool caseSensitive;
+    Symbol* recent[RECENT] = {};
+    int recentNext = 0;
     std::unique_ptr<Index> index;
     std::vector<Symbol*> symbols; // definition order; owns the symbols
 };
