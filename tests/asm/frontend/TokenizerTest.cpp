@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "asm/frontend/AssemblyTokenizer.h"
 #include "asm/frontend/KeywordTable.h"
@@ -244,7 +245,9 @@ TEST(Tokenizer, ReadsTheLastByteOfFileAndMemoryStreams) {
     const std::string source = "a\xff\r\nb";
     const std::vector<std::string> expected = {"1 'a\xff' (1,4)", "3 - (2,1)", "1 'b' (2,2)",
                                                "0 - (2,2)"};
-    const std::string path = std::string(TEST_BINARY_DIR) + "/tokenizer-input.asm";
+    // Named per process: ctest runs the tests in parallel.
+    const std::string path =
+        std::string(TEST_BINARY_DIR) + "/tokenizer-last-byte-" + std::to_string(getpid()) + ".asm";
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(source.data(), 1, source.size(), file);
