@@ -73,7 +73,7 @@ void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& argu
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
-        if (ExpansionGuard::Aborted())
+        if (ExpansionGuard::Aborted() || !assembler.ChargeExpansion(recorded))
             return;
         std::unique_ptr<AsmLine> copy = SubstitutingCopy(recorded, arguments, localNames);
         if (copy->HasLabel()) {

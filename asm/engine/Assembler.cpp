@@ -144,8 +144,22 @@ void Assembler::ReplayBlock(AsmBlock& block) {
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
+        if (!ChargeExpansion(recorded))
+            return;
         AddLine(std::make_unique<AsmLine>(recorded));
     }
+}
+
+bool Assembler::ChargeExpansion(const AsmLine& line) {
+    if (ExpansionBudgetSpent())
+        return false;
+    expansionCost +=
+        1 + line.operands.tokens.size() + line.source.tokens.size() + line.dest.tokens.size();
+    if (!ExpansionBudgetSpent())
+        return true;
+    ReportErrorText(line.lineNumber, 0, "Blocks and macros expanded beyond %llu lines and tokens",
+                    static_cast<unsigned long long>(MAX_EXPANSION_COST));
+    return false;
 }
 
 void Assembler::PushFilename(const char* name) {

@@ -93,6 +93,14 @@ public:
     void PushBlock(AsmBlock* block);
     // Feeds copies of the block's lines, except its owner, through AddLine.
     void ReplayBlock(AsmBlock& block);
+    // Charges one line copied by an expansion (a block or a macro body) to
+    // the run's budget: one for the line and one for each of its tokens, as
+    // copying and placing it costs; a `while` repetition charges its opening
+    // line. False once the run has spent MAX_EXPANSION_COST: the first
+    // refusal reports an error at the line, and every expansion stops feeding
+    // lines from then on.
+    bool ChargeExpansion(const AsmLine& line);
+    bool ExpansionBudgetSpent() const { return expansionCost >= MAX_EXPANSION_COST; }
     void PushFilename(const char* name); // null pushes "<no filename>"
     void PopFilename();                  // nothing when empty
     const char* CurrentFilename() const; // top of the stack, or null
@@ -127,6 +135,13 @@ public:
     uint8_t clockMode = 0;
     bool clockFrequencySet = false;
     bool clockModeSet = false;
+
+    // What all expansions of one run may copy: twice a loop that fills hub
+    // memory with 32,768 byte lines, so that nested loops or a macro using
+    // itself twice per level end with an error within a second or two
+    // instead of running for hours or filling memory.
+    static constexpr uint64_t MAX_EXPANSION_COST = 1000000;
+    uint64_t expansionCost = 0;
 
     // Deepest include nesting; an include below it is refused with an error.
     static constexpr int MAX_INCLUDE_DEPTH = 32;

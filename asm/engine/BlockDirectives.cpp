@@ -116,7 +116,8 @@ public:
         if (owner.blocks.empty())
             return;
         int repetitions = 0;
-        while (!ExpansionGuard::Aborted() && Condition(assembler, owner)) {
+        while (!ExpansionGuard::Aborted() && !assembler.ExpansionBudgetSpent() &&
+               Condition(assembler, owner)) {
             if (repetitions == MAX_WHILE_REPETITIONS) {
                 assembler.ReportErrorText(owner.lineNumber, 0,
                                           "while loop did not end after %d repetitions",
@@ -124,6 +125,9 @@ public:
                 return;
             }
             ++repetitions;
+            // A repetition costs a condition even when its body is empty.
+            if (!assembler.ChargeExpansion(owner))
+                return;
             assembler.ReplayBlock(*owner.blocks[0]);
         }
     }
