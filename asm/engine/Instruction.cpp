@@ -121,7 +121,7 @@ uint32_t EvaluateOperand(Assembler& assembler, TokenStream& stream) {
 }
 
 Instruction::Instruction(const InstructionRow& row)
-    : Directive(row.mnemonic), row(row), mnemonic(name), opcode(row.opcode),
+    : Directive(row.mnemonic), mnemonic(name), opcode(row.opcode),
       hasDestination(row.hasDestination), hasSource(row.hasSource), writesResult(row.writesResult),
       forceImmediate(row.forceImmediate) {}
 
@@ -148,18 +148,6 @@ int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer
     else
         CollectLeftovers(line, reader);
     return reader.kind;
-}
-
-bool Instruction::Place(Assembler&, AsmLine&) {
-    return true;
-}
-
-bool Instruction::Replay(Assembler&, AsmLine&) {
-    return true;
-}
-
-bool Instruction::ResolveSymbol(Assembler&, AsmLine&, SymbolTable::Symbol&) {
-    return true;
 }
 
 const char* Instruction::DefaultPrecondition() const {

@@ -21,11 +21,7 @@ public:
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override;
-    bool Place(Assembler& assembler, AsmLine& line) override;
-    bool Replay(Assembler& assembler, AsmLine& line) override;
     bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override;
-    bool ResolveSymbol(Assembler& assembler, AsmLine& definingLine,
-                       SymbolTable::Symbol& symbol) override;
 
     // Name of the condition a line without a condition keyword gets.
     virtual const char* DefaultPrecondition() const;
@@ -34,8 +30,7 @@ public:
     // SRC when the instruction takes no source operand.
     virtual uint32_t DefaultSource(Assembler& assembler, AsmLine& line);
 
-    const InstructionRow& row; // the table row this object was built from
-    std::string mnemonic;      // lower case, same text as `name`
+    std::string mnemonic; // lower case, same text as `name`
     uint32_t opcode;
     bool hasDestination;
     bool hasSource;
