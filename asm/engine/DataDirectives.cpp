@@ -145,15 +145,6 @@ public:
         }
         return true;
     }
-
-private:
-    static int NextNonWhitespace(Tokenizer& tokenizer) {
-        int kind;
-        do
-            kind = tokenizer.NextToken();
-        while (kind == TOKEN_WHITESPACE);
-        return kind;
-    }
 };
 
 class ResDirective : public Directive {

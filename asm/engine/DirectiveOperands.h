@@ -1,12 +1,14 @@
 #pragma once
 
-// Small reading steps the directives share: where a line ends, whether a
-// stream has more tokens, and evaluating an operand stream from its cursor.
+// Small reading steps the line parser and the directives share: where a line
+// ends, skipping white space, whether a stream has more tokens, and evaluating
+// an operand stream from its cursor.
 
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Expression.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
+#include "asm/frontend/Tokenizer.h"
 
 #include <cstdint>
 
@@ -14,6 +16,15 @@ namespace DirectiveOperands {
 
 inline bool EndsLine(int kind) {
     return kind == TOKEN_EOL || kind == TOKEN_EOF;
+}
+
+// Reads tokens until one is not white space; returns its kind.
+inline int NextNonWhitespace(Tokenizer& tokenizer) {
+    int kind;
+    do
+        kind = tokenizer.NextToken();
+    while (kind == TOKEN_WHITESPACE);
+    return kind;
 }
 
 // True when a token (white space included) follows the stream's cursor.

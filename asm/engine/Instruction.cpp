@@ -2,6 +2,7 @@
 
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
+#include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/Expression.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/Effect.h"
@@ -28,15 +29,11 @@ struct OperandReader {
     int kind;
 
     void Next() { kind = tokenizer.NextToken(); }
-    void NextSkippingWhitespace() {
-        do
-            Next();
-        while (kind == TOKEN_WHITESPACE);
-    }
+    void NextSkippingWhitespace() { kind = DirectiveOperands::NextNonWhitespace(tokenizer); }
     void AppendTo(TokenStream& stream) const {
         stream.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
     }
-    bool AtLineEnd() const { return kind == TOKEN_EOL || kind == TOKEN_EOF; }
+    bool AtLineEnd() const { return DirectiveOperands::EndsLine(kind); }
     bool AtEffectOrLineEnd() const { return kind == TOKEN_EFFECT || AtLineEnd(); }
     bool AtDestinationEnd() const { return kind == TOKEN_LIST_SEPARATOR || AtEffectOrLineEnd(); }
 };

@@ -6,6 +6,7 @@
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/AsmMacro.h"
 #include "asm/engine/Directive.h"
+#include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/Expression.h"
 #include "asm/engine/Instruction.h"
 #include "asm/frontend/KeywordTable.h"
@@ -13,14 +14,13 @@
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
 
+using DirectiveOperands::EndsLine;
+using DirectiveOperands::NextNonWhitespace;
+
 namespace {
 constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
 constexpr int ERROR_INVALID_LABEL = 17;
 constexpr int ERROR_INVALID_DIRECTIVE = 21;
-
-bool EndsLine(int kind) {
-    return kind == TOKEN_EOL || kind == TOKEN_EOF;
-}
 
 // The label part of a line as read so far.
 struct LabelPart {
@@ -95,9 +95,7 @@ int Assembler::ParseStatement(AsmLine& line) {
     int kind = tokenizer->NextToken();
     if (kind == TOKEN_PRECONDITION) {
         line.precondition = Precondition::Find(tokenizer->StringValue());
-        do
-            kind = tokenizer->NextToken();
-        while (kind == TOKEN_WHITESPACE);
+        kind = NextNonWhitespace(*tokenizer);
     }
     if (EndsLine(kind)) {
         if (line.precondition)
@@ -114,9 +112,7 @@ int Assembler::ParseStatement(AsmLine& line) {
         }
         line.directive = keyword;
         line.instruction = dynamic_cast<Instruction*>(keyword);
-        do
-            kind = tokenizer->NextToken();
-        while (kind == TOKEN_WHITESPACE);
+        kind = NextNonWhitespace(*tokenizer);
         int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
         return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
     }
@@ -137,9 +133,7 @@ int Assembler::ParseStatement(AsmLine& line) {
             return SkipLine(kind);
         }
         line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
-        do
-            kind = tokenizer->NextToken();
-        while (kind == TOKEN_WHITESPACE);
+        kind = NextNonWhitespace(*tokenizer);
         return CollectRest(kind, line.operands);
     }
 

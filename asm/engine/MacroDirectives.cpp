@@ -16,14 +16,6 @@ using namespace DirectiveOperands;
 
 namespace {
 
-int NextNonWhitespace(Tokenizer& tokenizer) {
-    int kind;
-    do
-        kind = tokenizer.NextToken();
-    while (kind == TOKEN_WHITESPACE);
-    return kind;
-}
-
 int SkipWhitespace(Tokenizer& tokenizer, int kind) {
     while (kind == TOKEN_WHITESPACE)
         kind = tokenizer.NextToken();
