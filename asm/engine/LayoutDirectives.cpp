@@ -123,9 +123,11 @@ public:
     bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
 };
 
-class CogBaseDirective : public Directive {
+// Sets one of the two address counters to its required operand.
+class CounterDirective : public Directive {
 public:
-    CogBaseDirective() : Directive("cogbase") {}
+    CounterDirective(const char* keyword, uint32_t Assembler::*counter)
+        : Directive(keyword), counter(counter) {}
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable&) override {
@@ -133,28 +135,26 @@ public:
     }
 
     bool Place(Assembler& assembler, AsmLine& line) override {
-        assembler.cogBase = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
+        assembler.*counter = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
         return true;
     }
 
     bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+
+private:
+    uint32_t Assembler::*counter;
 };
 
-class HubDirective : public Directive {
+// Moves the cog base; `address` stays.
+class CogBaseDirective : public CounterDirective {
 public:
-    HubDirective() : Directive("hub") {}
+    CogBaseDirective() : CounterDirective("cogbase", &Assembler::cogBase) {}
+};
 
-    int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
-              SymbolTable&) override {
-        return CollectRequired(assembler, line, tokenizer, firstKind);
-    }
-
-    bool Place(Assembler& assembler, AsmLine& line) override {
-        assembler.address = static_cast<uint32_t>(EvaluateAll(assembler, line.operands));
-        return true;
-    }
-
-    bool Replay(Assembler& assembler, AsmLine& line) override { return Place(assembler, line); }
+// Moves `address`; the cog base stays.
+class HubDirective : public CounterDirective {
+public:
+    HubDirective() : CounterDirective("hub", &Assembler::address) {}
 };
 
 class ReadOnlyDirective : public Directive {

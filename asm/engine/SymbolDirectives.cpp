@@ -14,21 +14,22 @@ namespace {
 
 constexpr int ERROR_ASSIGNMENT_WITHOUT_LABEL = 23;
 
-// Both assignments need a label; the expression stays in the operands.
-int RequireLabel(AsmLine& line, Tokenizer& tokenizer, int firstKind) {
-    if (!line.HasLabel())
-        tokenizer.ReportError(ERROR_ASSIGNMENT_WITHOUT_LABEL);
-    return firstKind;
-}
-
-class EquDirective : public Directive {
+// `equ` and `set` both need a label; the expression stays in the operands.
+class AssignmentDirective : public Directive {
 public:
-    EquDirective() : Directive("equ") {}
+    explicit AssignmentDirective(const char* keyword) : Directive(keyword) {}
 
     int Parse(Assembler&, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable&) override {
-        return RequireLabel(line, tokenizer, firstKind);
+        if (!line.HasLabel())
+            tokenizer.ReportError(ERROR_ASSIGNMENT_WITHOUT_LABEL);
+        return firstKind;
     }
+};
+
+class EquDirective : public AssignmentDirective {
+public:
+    EquDirective() : AssignmentDirective("equ") {}
 
     // The value is computed when the constant is first used, so it may name
     // symbols defined further down.
@@ -53,14 +54,9 @@ public:
     }
 };
 
-class SetDirective : public Directive {
+class SetDirective : public AssignmentDirective {
 public:
-    SetDirective() : Directive("set") {}
-
-    int Parse(Assembler&, AsmLine& line, Tokenizer& tokenizer, int firstKind,
-              SymbolTable&) override {
-        return RequireLabel(line, tokenizer, firstKind);
-    }
+    SetDirective() : AssignmentDirective("set") {}
 
     // Replayed in pass 2 in source order, so every use of the variable sees
     // the latest `set` above it in both passes. Placing the line leaves a
