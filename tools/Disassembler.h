@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "asm/engine/ROMImage.h"
+
 class Disassembler {
 public:
     // The statement that reproduces `word` bit for bit: the condition prefix
@@ -26,5 +28,5 @@ public:
     static std::string ByteLine(uint32_t hubAddress, const uint8_t* bytes, uint32_t count);
 
     // First hub address of cog code; cog address 0 lies there.
-    static constexpr uint32_t COG_BASE = 0x20;
+    static constexpr uint32_t COG_BASE = ROMImage::CODE_START;
 };

@@ -12,10 +12,6 @@ namespace {
 const char* const banner = "cogforge 0.7.1 - Propeller P8X32A macro assembler\n"
                            "Copyright (c) the cogforge developers\n\n";
 
-bool IsSet(const AsmBoolOption& option, uint32_t options) {
-    return option.IsSetIn(options);
-}
-
 } // namespace
 
 void AssemblerApp::PrintBanner() {
@@ -102,7 +98,7 @@ std::string AssemblerApp::DeriveOutputName(const std::string& inputName) {
 }
 
 void AssemblerApp::AddSystemIncludePath() {
-    if (IsSet(optionNoSystemInclude, options))
+    if (optionNoSystemInclude.IsSetIn(options))
         return;
     const char* programDirectory = daReda::ProgramDirectory();
     if (!programDirectory)
@@ -117,8 +113,8 @@ bool AssemblerApp::PrepareRun(int argc, char** argv) {
         return false;
     AddSystemIncludePath();
 
-    bool verbose = IsSet(optionVerbose, options);
-    if (verbose && !IsSet(optionQuiet, options))
+    bool verbose = optionVerbose.IsSetIn(options);
+    if (verbose && !optionQuiet.IsSetIn(options))
         PrintBanner();
     if (outputName.empty())
         outputName = DeriveOutputName(inputName);
@@ -148,7 +144,7 @@ int AssemblerApp::Assemble() {
     else if (assembler.errorCount == 0)
         assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
 
-    if (!IsSet(optionQuiet, options) || assembler.errorCount > 0 || assembler.warningCount > 0)
+    if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
     std::fflush(stdout);

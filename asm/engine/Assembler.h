@@ -38,7 +38,7 @@ public:
     // Version 0.7.1 as one number, the value of __COGFORGE.
     static constexpr int64_t VERSION = 701;
     // First hub address after the header and loader; also the first cog base.
-    static constexpr uint32_t CODE_START = 0x20;
+    static constexpr uint32_t CODE_START = ROMImage::CODE_START;
 
     // `optionBits`: the bits of the boolean command-line options given.
     explicit Assembler(uint32_t optionBits);
