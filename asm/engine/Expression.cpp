@@ -12,6 +12,14 @@
 
 namespace {
 
+// Message codes this evaluator reports.
+constexpr int ERROR_UNKNOWN_SYMBOL = 3;
+constexpr int ERROR_RECURSIVE_SYMBOL = 4;
+constexpr int ERROR_UNRESOLVED_SYMBOL = 5;
+constexpr int ERROR_NOT_AN_INTEGER = 6;
+constexpr int ERROR_INVALID_TOKEN = 7;
+constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
+
 // Messages of this evaluator that have no number in the message table.
 const char* const NOT_A_LABEL = "Symbol '%s' not a label";
 const char* const DIVISION_BY_ZERO = "Division by zero";
@@ -181,14 +189,14 @@ bool Expression::ResolveUnresolved(Assembler& assembler, TokenStream& stream,
     int column = stream.CurrentColumn();
     AsmLine* definingLine = symbol.line;
     if (symbol.type != SYMBOL_CONSTANT || !definingLine || !definingLine->directive) {
-        assembler.ReportError(line, column, 5, symbol.name.c_str());
+        assembler.ReportError(line, column, ERROR_UNRESOLVED_SYMBOL, symbol.name.c_str());
         return false;
     }
     // A constant met again while its own definition (or its line's) is being
     // evaluated would recurse without end.
     for (const SymbolTable::Symbol* outer : resolving) {
         if (outer == &symbol || outer->line == definingLine) {
-            assembler.ReportError(line, column, 4, symbol.name.c_str(),
+            assembler.ReportError(line, column, ERROR_RECURSIVE_SYMBOL, symbol.name.c_str(),
                                   resolving.back()->name.c_str());
             return false;
         }
@@ -201,7 +209,7 @@ bool Expression::ResolveUnresolved(Assembler& assembler, TokenStream& stream,
     resolving.pop_back();
     LeaveNesting();
     if (!resolved) {
-        assembler.ReportError(line, column, 5, name.c_str());
+        assembler.ReportError(line, column, ERROR_UNRESOLVED_SYMBOL, name.c_str());
         return false;
     }
     return true;
@@ -228,7 +236,8 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
         name = stream.CurrentString();
     } else if (kind == TOKEN_LOCAL_LABEL) {
         if (!assembler.currentLabel) {
-            assembler.ReportError(stream.CurrentLine(), stream.CurrentColumn(), 16);
+            assembler.ReportError(stream.CurrentLine(), stream.CurrentColumn(),
+                                  ERROR_LOCAL_WITHOUT_GLOBAL);
             return 0;
         }
         kind = stream.NextRaw();
@@ -248,7 +257,7 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
     int column = stream.CurrentColumn();
     SymbolTable::Symbol* symbol = table->Find(name);
     if (!symbol) {
-        assembler.ReportError(line, column, 3, name);
+        assembler.ReportError(line, column, ERROR_UNKNOWN_SYMBOL, name);
         return 0;
     }
     if (symbol->value.type == VALUE_UNRESOLVED) {
@@ -260,7 +269,7 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
         return 0;
     }
     if (symbol->value.type != VALUE_INT) {
-        assembler.ReportError(line, column, 6, symbol->name.c_str());
+        assembler.ReportError(line, column, ERROR_NOT_AN_INTEGER, symbol->name.c_str());
         return 0;
     }
     int64_t value = symbol->value.integer;
@@ -292,7 +301,8 @@ int64_t Expression::Evaluate(Assembler& assembler, TokenStream& stream) {
         if (kind == TOKEN_INTEGER)
             value = stream.CurrentInt();
         else if (kind != TOKEN_WHITESPACE)
-            assembler.ReportError(stream.CurrentLine(), stream.CurrentColumn(), 7);
+            assembler.ReportError(stream.CurrentLine(), stream.CurrentColumn(),
+                                  ERROR_INVALID_TOKEN);
         kind = stream.NextRaw();
     }
     return value;
