@@ -147,6 +147,8 @@ public:
     static constexpr int MAX_INCLUDE_DEPTH = 32;
 
 private:
+    int ParseKeywordStatement(AsmLine& line, bool assignment);
+    int ParseMacroUse(AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
     void DefineAddressSymbols(uint32_t hubAddress);

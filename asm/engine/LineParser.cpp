@@ -104,40 +104,45 @@ int Assembler::ParseStatement(AsmLine& line) {
     }
 
     bool assignment = expression && kind == static_cast<int>(expression->AssignKind());
-    if (kind == TOKEN_DIRECTIVE || assignment) {
-        Directive* keyword = KeywordTable::Find(assignment ? "set" : tokenizer->StringValue());
-        if (!keyword) {
-            tokenizer->ReportError(ERROR_INVALID_DIRECTIVE);
-            return TOKEN_DIRECTIVE;
-        }
-        line.directive = keyword;
-        line.instruction = dynamic_cast<Instruction*>(keyword);
-        kind = NextNonWhitespace(*tokenizer);
-        int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
-        return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
-    }
-
-    if (kind == TOKEN_UNKNOWN) {
-        const char* word = tokenizer->StringValue();
-        SymbolTable::Symbol* symbol = word ? symbols.Find(word) : nullptr;
-        if (!symbol || symbol->type != SYMBOL_MACRO) {
-            ReportExpected(TOKEN_UNKNOWN, tokenizer->line, tokenizer->column,
-                           "instruction, directive or macro instantiation");
-            return SkipLine(kind);
-        }
-        AsmLine* definition = symbol->line;
-        // Only macro definitions open blocks of the macro kind.
-        if (!definition || definition->blocks.empty() ||
-            definition->blocks[0]->kind != BLOCK_MACRO) {
-            tokenizer->ReportErrorText("Invalid macro definition");
-            return SkipLine(kind);
-        }
-        line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
-        kind = NextNonWhitespace(*tokenizer);
-        return CollectRest(kind, line.operands);
-    }
-
+    if (kind == TOKEN_DIRECTIVE || assignment)
+        return ParseKeywordStatement(line, assignment);
+    if (kind == TOKEN_UNKNOWN)
+        return ParseMacroUse(line);
     // A string, number, operator, second condition...: the line keeps its
     // label and nothing else.
     return SkipLine(kind);
+}
+
+// At the keyword, or at the `=` of an assignment (the `set` directive): the
+// keyword object parses its operands, the rest of the line goes to `operands`.
+int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
+    Directive* keyword = KeywordTable::Find(assignment ? "set" : tokenizer->StringValue());
+    if (!keyword) {
+        tokenizer->ReportError(ERROR_INVALID_DIRECTIVE);
+        return TOKEN_DIRECTIVE;
+    }
+    line.directive = keyword;
+    line.instruction = dynamic_cast<Instruction*>(keyword);
+    int kind = NextNonWhitespace(*tokenizer);
+    int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
+    return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
+}
+
+// At a plain word, which must name a macro; its arguments go to `operands`.
+int Assembler::ParseMacroUse(AsmLine& line) {
+    const char* word = tokenizer->StringValue();
+    SymbolTable::Symbol* symbol = word ? symbols.Find(word) : nullptr;
+    if (!symbol || symbol->type != SYMBOL_MACRO) {
+        ReportExpected(TOKEN_UNKNOWN, tokenizer->line, tokenizer->column,
+                       "instruction, directive or macro instantiation");
+        return SkipLine(TOKEN_UNKNOWN);
+    }
+    AsmLine* definition = symbol->line;
+    // Only macro definitions open blocks of the macro kind.
+    if (!definition || definition->blocks.empty() || definition->blocks[0]->kind != BLOCK_MACRO) {
+        tokenizer->ReportErrorText("Invalid macro definition");
+        return SkipLine(TOKEN_UNKNOWN);
+    }
+    line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
+    return CollectRest(NextNonWhitespace(*tokenizer), line.operands);
 }
