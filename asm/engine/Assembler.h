@@ -153,6 +153,8 @@ private:
     void RunPass1(Tokenizer& fileTokenizer);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    void DumpLineSummary(const AsmLine& line) const;
+    void DumpLineStreams(const AsmLine& line) const;
     void DumpStream(const TokenStream& stream) const;
     std::unique_ptr<AsmLine> MakeDriverLine(const char* keyword);
 

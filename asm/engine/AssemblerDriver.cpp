@@ -237,40 +237,43 @@ void Assembler::DumpStream(const TokenStream& stream) const {
 
 void Assembler::DumpLines() const {
     std::printf("Dumping Tokenized Lines ...\n");
-    for (const auto& owned : lines) {
-        const AsmLine& line = *owned;
-        std::printf("L: %04d A: $%08x (%d)", line.lineNumber, line.address,
-                    static_cast<int>(line.size));
-        if (line.instruction)
-            std::printf(" C: $%08x O: $%08x E: $%08x", line.conditionBits, line.instruction->opcode,
-                        line.effectBits);
-        else if (line.directive)
-            std::printf(" Directive: %s", line.directive->Name());
-        if (line.macro) {
-            const AsmLine* definition = line.macro->owner;
-            std::printf(" Macro: %s", definition && definition->HasLabel()
-                                          ? definition->labelName.c_str()
-                                          : "<unknown macro>");
-        }
+    for (const auto& line : lines) {
+        DumpLineSummary(*line);
+        DumpLineStreams(*line);
         std::printf("\n");
-        if (line.labelSymbol && !line.labelSymbol->name.empty())
-            std::printf("%s:\n", line.labelSymbol->name.c_str());
-        if (line.instruction)
-            std::printf("   Instruction: %s ($%08x)\n", line.instruction->mnemonic.c_str(),
-                        line.code);
-        if (line.dest.Count() > 0) {
-            std::printf("   Dest Stream (%d tokens):\n", line.dest.Count());
-            DumpStream(line.dest);
-        }
-        if (line.source.Count() > 0) {
-            std::printf("   Source Stream (%d tokens, source %s):\n", line.source.Count(),
-                        line.immediate ? "immediate" : "indirect");
-            DumpStream(line.source);
-        }
-        if (line.operands.Count() > 0) {
-            std::printf("   Stream (%d tokens):\n", line.operands.Count());
-            DumpStream(line.operands);
-        }
-        std::printf("\n");
+    }
+}
+
+// The line's own fields: position, size, encoding or directive, macro, label.
+void Assembler::DumpLineSummary(const AsmLine& line) const {
+    std::printf("L: %04d A: $%08x (%d)", line.lineNumber, line.address,
+                static_cast<int>(line.size));
+    if (line.instruction)
+        std::printf(" C: $%08x O: $%08x E: $%08x", line.conditionBits, line.instruction->opcode,
+                    line.effectBits);
+    else if (line.directive)
+        std::printf(" Directive: %s", line.directive->Name());
+    if (line.macro)
+        std::printf(" Macro: %s", line.macro->MacroName());
+    std::printf("\n");
+    if (line.labelSymbol && !line.labelSymbol->name.empty())
+        std::printf("%s:\n", line.labelSymbol->name.c_str());
+    if (line.instruction)
+        std::printf("   Instruction: %s ($%08x)\n", line.instruction->mnemonic.c_str(), line.code);
+}
+
+void Assembler::DumpLineStreams(const AsmLine& line) const {
+    if (line.dest.Count() > 0) {
+        std::printf("   Dest Stream (%d tokens):\n", line.dest.Count());
+        DumpStream(line.dest);
+    }
+    if (line.source.Count() > 0) {
+        std::printf("   Source Stream (%d tokens, source %s):\n", line.source.Count(),
+                    line.immediate ? "immediate" : "indirect");
+        DumpStream(line.source);
+    }
+    if (line.operands.Count() > 0) {
+        std::printf("   Stream (%d tokens):\n", line.operands.Count());
+        DumpStream(line.operands);
     }
 }
