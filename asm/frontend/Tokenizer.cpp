@@ -78,6 +78,12 @@ int Tokenizer::ReadByte() {
     return input[inputNext++];
 }
 
+int Tokenizer::PeekByte() {
+    if (inputNext == inputEnd && !RefillInput())
+        return END_OF_INPUT;
+    return input[inputNext];
+}
+
 bool Tokenizer::RefillInput() {
     if (!stream)
         return false;
@@ -94,9 +100,9 @@ void Tokenizer::Step() {
     if (current == END_OF_INPUT)
         return;
     lookahead = ReadByte();
-    // A CR is dropped from the character sequence: CR LF becomes LF, a lone
-    // CR joins its neighbours; of two CRs in a row the second stays.
-    if (lookahead == '\r')
+    // CR LF is one line end, the LF. A lone CR (a file with CR-only line
+    // ends) is a line end of its own: dropping it would join two lines.
+    if (lookahead == '\r' && PeekByte() == '\n')
         lookahead = ReadByte();
     if (IsLineEnd(current)) {
         ++line;
@@ -180,8 +186,11 @@ int Tokenizer::ScanQuotedString() {
         previous = ch;
         Step();
     }
-    text.clear(); // a string cut off by the end of input is dropped
-    return TOKEN_EOF;
+    // Cut off by the end of input: reported like a string cut off by a line
+    // end, so its bytes are never silently lost.
+    ReportError(ERROR_UNTERMINATED_STRING);
+    value.type = VALUE_STRING;
+    return kind;
 }
 
 int Tokenizer::ParseNumber() {

@@ -76,7 +76,7 @@ public:
 
 protected:
     // Moves one character on: current takes the lookahead, a new lookahead is
-    // read (a CR read is replaced by the byte after it), and line/column move.
+    // read (a CR read before an LF is replaced by the LF), and line/column move.
     void Step();
     // True for blank, tab, CR, LF and the end of input: where a word or number
     // always ends.
@@ -88,6 +88,7 @@ private:
     static constexpr size_t INPUT_CHUNK = 16384;
 
     int ReadByte();
+    int PeekByte(); // the byte ReadByte would return, left unread
     bool RefillInput();
     int ScanWhitespace();
     int ScanQuotedString();

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(WordsAndPunctuation, AssemblyScan, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(LinesAndComments, AssemblyScan, ::testing::Values(
     ScanCase{"ab\ncd", {"1 'ab' (1,4)", "3 - (2,1)", "1 'cd' (2,3)", "0 - (2,3)"}, {}},
     ScanCase{"a\r\nb", {"1 'a' (1,3)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
-    ScanCase{"a\rb", {"1 'ab' (1,4)", "0 - (1,4)"}, {}},
+    ScanCase{"a\rb", {"1 'a' (1,3)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
     ScanCase{"a\r\r\nb", {"1 'a' (1,3)", "3 - (2,1)", "3 - (3,1)", "1 'b' (3,2)", "0 - (3,2)"}, {}},
     ScanCase{"nop;x", {"1 'nop;x' (1,7)", "0 - (1,7)"}, {}},
     ScanCase{"a ; note\nb", {"1 'a' (1,3)", "2 - (1,4)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(LinesAndComments, AssemblyScan, ::testing::Values(
     ScanCase{"abc", {"1 'abc' (1,5)", "0 - (1,5)"}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, AssemblyScan, ::testing::Values(
-    ScanCase{"\"it's\"", {"4 'it' (1,6)", "1 's' (1,7)", "0 - (1,8)"}, {}},
+    ScanCase{"\"it's\"", {"4 'it' (1,6)", "1 's' (1,7)", "4 '' (1,8)", "0 - (1,8)"},
+             {"t.asm(1,8) error: A000D: Unterminated quoted string"}},
     ScanCase{"'a\\'b'", {"5 'a'b' (1,8)", "0 - (1,8)"}, {}},
     ScanCase{"\"a\\nb\"", {"4 'a\\nb' (1,8)", "0 - (1,8)"}, {}},
     ScanCase{"\"\"x", {"4 '' (1,4)", "1 'x' (1,5)", "0 - (1,5)"}, {}},
@@ -164,8 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Strings, AssemblyScan, ::testing::Values(
     ScanCase{"\"a\\\nb\"", {"4 'a\nb' (2,3)", "0 - (2,3)"}, {}},
     ScanCase{"\"ab\ncd", {"4 'ab' (2,1)", "1 'cd' (2,3)", "0 - (2,3)"},
              {"t.asm(2,1) error: A000D: Unterminated quoted string"}},
-    ScanCase{"\"abc", {"0 - (1,6)"}, {}},
-    ScanCase{"\"", {"0 - (1,3)"}, {}}));
+    ScanCase{"\"abc", {"4 'abc' (1,6)", "0 - (1,6)"},
+             {"t.asm(1,6) error: A000D: Unterminated quoted string"}},
+    ScanCase{"\"", {"4 '' (1,3)", "0 - (1,3)"},
+             {"t.asm(1,3) error: A000D: Unterminated quoted string"}}));
 // clang-format on
 
 TEST(Tokenizer, KeepsTheFirst1023CharactersOfLongWordsAndStrings) {
