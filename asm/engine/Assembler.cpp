@@ -14,6 +14,7 @@
 #include "core/FileStream.h"
 
 namespace {
+constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
 // Error code of "Expected %s got %s".
 constexpr int ERROR_EXPECTED = 24;
 } // namespace
@@ -86,7 +87,7 @@ void Assembler::ReportExpected(int kindFound, int line, int column, const char* 
 void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
     if (!line)
         return;
-    if (!openBlocks.empty() && openBlocks.back()) {
+    if (IsRecording()) {
         AsmBlock* block = openBlocks.back();
         if (block->owner == line.get())
             blockOpeners.push_back(std::move(line));
@@ -107,8 +108,9 @@ void Assembler::PlaceLine(AsmLine& line) {
     line.address = address;
     if (line.size > 0)
         address += line.size;
-    if (line.HasLabel()) {
-        SymbolTable* table = line.labelTable ? line.labelTable : &symbols;
+    SymbolTable* table = line.HasLabel() ? LabelTableOf(line) : nullptr;
+    if (table) {
+        line.labelTable = table;
         SymbolTable::Symbol* existing = table->Find(line.labelName.c_str());
         // A variable keeps its value: `set` on this line (or an earlier one)
         // owns it. A constant named by a `set` line stays a constant too:
@@ -124,6 +126,20 @@ void Assembler::PlaceLine(AsmLine& line) {
         }
     }
     DefineAddressSymbols(address);
+}
+
+SymbolTable* Assembler::LabelTableOf(const AsmLine& line) {
+    if (line.labelTable)
+        return line.labelTable;
+    if (!line.isLocalLabel)
+        return &symbols;
+    // A local label recorded in a block belongs to the global label placed
+    // last before it, which may be one of the block's own lines.
+    if (!currentLabel || currentLabel->type != SYMBOL_LABEL) {
+        ReportError(line.lineNumber, 0, ERROR_LOCAL_WITHOUT_GLOBAL);
+        return nullptr;
+    }
+    return SymbolTable::Locals(currentLabel);
 }
 
 int Assembler::OpenBlock(AsmLine& line, int firstKind) {

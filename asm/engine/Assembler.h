@@ -88,6 +88,8 @@ public:
     void AddLine(std::unique_ptr<AsmLine> line);
     // Gives a line its address and its label symbol (pass 1).
     void PlaceLine(AsmLine& line);
+    // True while lines are recorded into an open block instead of placed.
+    bool IsRecording() const { return !openBlocks.empty() && openBlocks.back(); }
     // The Parse of every block directive: opens a block owned by `line`.
     int OpenBlock(AsmLine& line, int firstKind);
     void PushBlock(AsmBlock* block);
@@ -147,6 +149,9 @@ public:
     static constexpr int MAX_INCLUDE_DEPTH = 32;
 
 private:
+    // The table for the line's label; null, reported, for a local label
+    // with no global label before it.
+    SymbolTable* LabelTableOf(const AsmLine& line);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);

@@ -47,12 +47,16 @@ bool Assembler::ParseLine() {
             ReportExpected(kind, tokenizer->line, tokenizer->column, "label");
             return SkipLine(kind) != TOKEN_EOF;
         }
-        if (!currentLabel || currentLabel->type != SYMBOL_LABEL) {
+        // A line recorded into a block is placed when the block is replayed,
+        // after the lines before it in the block: the global label it
+        // belongs to is known only then (PlaceLine).
+        const bool recording = IsRecording();
+        if (!recording && (!currentLabel || currentLabel->type != SYMBOL_LABEL)) {
             // The rest of the line is read as a line of its own.
             tokenizer->ReportError(ERROR_LOCAL_WITHOUT_GLOBAL);
             return true;
         }
-        label.table = SymbolTable::Locals(currentLabel);
+        label.table = recording ? nullptr : SymbolTable::Locals(currentLabel);
         label.isLocal = true;
     }
 
