@@ -9,8 +9,7 @@
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
-
-#include <strings.h>
+#include "core/Strings.h"
 
 #include <vector>
 
@@ -199,11 +198,11 @@ private:
     static int64_t UnitOf(const char* word) {
         if (!word)
             return 0;
-        if (strcasecmp(word, "long") == 0)
+        if (daReda::EqualsIgnoringCase(word, "long"))
             return 4;
-        if (strcasecmp(word, "word") == 0)
+        if (daReda::EqualsIgnoringCase(word, "word"))
             return 2;
-        if (strcasecmp(word, "byte") == 0)
+        if (daReda::EqualsIgnoringCase(word, "byte"))
             return 1;
         return 0;
     }
