@@ -55,7 +55,9 @@ public:
     bool AssembleStream(daReda::Stream& stream, const char* fileName);
     void Pass2();
     // Reads an included file at this point of pass 1 (the include directive).
-    bool IncludeFile(const char* name);
+    // A file that cannot be read is reported at (line, column), the position
+    // of the include line's file name.
+    bool IncludeFile(const char* name, int line, int column);
     void SetClockMode(uint32_t mode);
     void SetClockFrequency(uint32_t hz);
     void SetCrystalFrequency(uint32_t hz);

@@ -132,9 +132,7 @@ std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {
     return line;
 }
 
-bool Assembler::IncludeFile(const char* name) {
-    int line = tokenizer ? tokenizer->line : 0;
-    int column = tokenizer ? tokenizer->column : 0;
+bool Assembler::IncludeFile(const char* name, int line, int column) {
     if (!name)
         return false;
     if (includeDepth >= MAX_INCLUDE_DEPTH) {

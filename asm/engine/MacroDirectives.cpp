@@ -136,7 +136,7 @@ public:
     // repetition or expansion.
     bool Place(Assembler& assembler, AsmLine& line) override {
         const TokenStream::Token* name = StringOperand(assembler, line, "filename");
-        return name && assembler.IncludeFile(name->value.text.c_str());
+        return name && assembler.IncludeFile(name->value.text.c_str(), name->line, name->column);
     }
 };
 

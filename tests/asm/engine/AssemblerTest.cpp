@@ -36,7 +36,7 @@ public:
     TestIncludeDirective() : Directive("testinclude") {}
     bool Place(Assembler& assembler, AsmLine& line) override {
         const TokenStream::Token* name = line.operands.At(0);
-        return name && assembler.IncludeFile(name->value.text.c_str());
+        return name && assembler.IncludeFile(name->value.text.c_str(), name->line, name->column);
     }
 };
 TestIncludeDirective testInclude;
@@ -346,13 +346,13 @@ TEST(Assembler, MissingAndSelfIncludingFiles) {
     paths.Add(TempDir().c_str());
     assembler.includePaths = &paths;
     Output run = Assemble(assembler, "\n testinclude \"absent.asm\"\n");
-    EXPECT_EQ("t.asm(3,1) error: Unable to find file \"absent.asm\"\n", run.err);
+    EXPECT_EQ("t.asm(2,26) error: Unable to find file \"absent.asm\"\n", run.err); // at the name
 
     WriteSource("self.asm", " testinclude \"self.asm\"\n");
     Assembler looping(0);
     looping.includePaths = &paths;
     run = Assemble(looping, " testinclude \"self.asm\"\n");
-    EXPECT_NE(std::string::npos, run.err.find("self.asm(2,1) error: Include files nested too "
+    EXPECT_NE(std::string::npos, run.err.find("self.asm(1,25) error: Include files nested too "
                                               "deeply (more than 32 levels): \"self.asm\"\n"));
     EXPECT_EQ(1u, looping.errorCount);
     EXPECT_EQ(1u, looping.filenames.size());
