@@ -22,13 +22,13 @@ constexpr int ERROR_BAD_ALIGNMENT = 15;
 // First special register: a bare `fit` checks that code and data end below it.
 constexpr uint32_t FIRST_SPECIAL_REGISTER = 0x1F0;
 
-// Errors found while placing are reported at the tokenizer's position when
-// a file is being read, as the tokenizer's own.
+// Errors found while placing are reported at the line's operand (the line
+// itself when it has none). The tokenizer has read past the line by then, and
+// a line replayed from a block was read long before.
 void ReportCoded(Assembler& assembler, AsmLine& line, int code) {
-    if (assembler.tokenizer)
-        assembler.tokenizer->ReportError(code);
-    else
-        assembler.ReportError(line.lineNumber, 0, code);
+    const TokenStream::Token* operand = line.operands.At(0);
+    assembler.ReportError(operand ? operand->line : line.lineNumber, operand ? operand->column : 0,
+                          code);
 }
 
 // Collects the operands and requires at least one.
