@@ -13,12 +13,6 @@
 #include "asm/frontend/Tokenizer.h"
 #include "core/FileStream.h"
 
-namespace {
-constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
-// Error code of "Expected %s got %s".
-constexpr int ERROR_EXPECTED = 24;
-} // namespace
-
 Assembler::Assembler(uint32_t optionBits)
     : options(optionBits), symbols(!optionCaseInsensitive.IsSetIn(optionBits)) {}
 

@@ -10,15 +10,12 @@
 #include "asm/frontend/AssemblyTokenizer.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "core/FileStream.h"
 #include "core/PathList.h"
 
 #include <cstdio>
-
-namespace {
-constexpr int WARNING_BELOW_HEADER = 2;
-} // namespace
 
 bool Assembler::Assemble(const char* fileName) {
     sourceStream = std::make_unique<daReda::FileStream>();

@@ -7,11 +7,6 @@
 
 #include <string>
 
-namespace {
-constexpr int ERROR_RETURN_LABEL_NOT_FOUND = 9;
-constexpr int ERROR_RETURN_LABEL_NOT_LABEL = 10;
-} // namespace
-
 // The routine is named by the first token of the source operand, so the usual
 // form is "call #fn"; its return instruction carries the label fn_ret.
 uint32_t CallInstruction::DefaultDestination(Assembler& assembler, AsmLine& line) {

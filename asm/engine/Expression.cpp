@@ -3,6 +3,7 @@
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Directive.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
 
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-// Message codes this evaluator reports.
-constexpr int ERROR_UNKNOWN_SYMBOL = 3;
-constexpr int ERROR_RECURSIVE_SYMBOL = 4;
-constexpr int ERROR_UNRESOLVED_SYMBOL = 5;
-constexpr int ERROR_NOT_AN_INTEGER = 6;
-constexpr int ERROR_INVALID_TOKEN = 7;
-constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
 
 // Messages of this evaluator that have no number in the message table.
 const char* const NOT_A_LABEL = "Symbol '%s' not a label";

@@ -6,6 +6,7 @@
 #include "asm/engine/Expression.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/Effect.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/Precondition.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
@@ -14,13 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// Message codes this file reports.
-constexpr int ERROR_READ_ONLY_REGISTER = 8;
-constexpr int ERROR_INVALID_PRECONDITION = 19;
-constexpr int ERROR_INVALID_EFFECT = 22;
-constexpr int WARNING_DESTINATION_TRUNCATED = 0;
-constexpr int WARNING_SOURCE_TRUNCATED = 1;
 
 // The reading state of one instruction line: the tokenizer and the kind of
 // the token it stands on.

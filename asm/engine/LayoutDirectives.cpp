@@ -8,6 +8,7 @@
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Directive.h"
 #include "asm/engine/DirectiveOperands.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
 
@@ -17,8 +18,6 @@ using namespace DirectiveOperands;
 
 namespace {
 
-constexpr int ERROR_NO_ALIGNMENT = 14;
-constexpr int ERROR_BAD_ALIGNMENT = 15;
 // First special register: a bare `fit` checks that code and data end below it.
 constexpr uint32_t FIRST_SPECIAL_REGISTER = 0x1F0;
 

@@ -6,13 +6,12 @@
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Directive.h"
 #include "asm/engine/DirectiveOperands.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/Tokenizer.h"
 
 using namespace DirectiveOperands;
 
 namespace {
-
-constexpr int ERROR_ASSIGNMENT_WITHOUT_LABEL = 23;
 
 // `equ` and `set` both need a label; the expression stays in the operands.
 class AssignmentDirective : public Directive {

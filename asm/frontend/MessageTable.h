@@ -15,8 +15,42 @@ struct MessageTableEntry {
     const char* format; // printf format of the message text
 };
 
-constexpr int ERROR_CODE_COUNT = 25;
-constexpr int WARNING_CODE_COUNT = 3;
+// The codes by name, as the reporting code passes them.
+enum ErrorCode {
+    ERROR_FILE_NOT_FOUND = 0,     // not reported
+    ERROR_LABEL_NOT_INTEGER = 1,  // not reported
+    ERROR_LABEL_INVALID_LINE = 2, // not reported
+    ERROR_UNKNOWN_SYMBOL = 3,
+    ERROR_RECURSIVE_SYMBOL = 4,
+    ERROR_UNRESOLVED_SYMBOL = 5,
+    ERROR_NOT_AN_INTEGER = 6,
+    ERROR_INVALID_TOKEN = 7,
+    ERROR_READ_ONLY_REGISTER = 8,
+    ERROR_RETURN_LABEL_NOT_FOUND = 9,
+    ERROR_RETURN_LABEL_NOT_LABEL = 10,
+    ERROR_END_OF_FILE_IN_NUMBER = 11,
+    ERROR_INVALID_DIGIT = 12,
+    ERROR_UNTERMINATED_STRING = 13,
+    ERROR_NO_ALIGNMENT = 14,
+    ERROR_BAD_ALIGNMENT = 15,
+    ERROR_LOCAL_WITHOUT_GLOBAL = 16,
+    ERROR_INVALID_LABEL = 17,
+    ERROR_DUPLICATE_LABEL = 18, // not reported
+    ERROR_INVALID_PRECONDITION = 19,
+    ERROR_INVALID_INSTRUCTION = 20, // not reported
+    ERROR_INVALID_DIRECTIVE = 21,
+    ERROR_INVALID_EFFECT = 22,
+    ERROR_ASSIGNMENT_WITHOUT_LABEL = 23,
+    ERROR_EXPECTED = 24, // "Expected %s got %s"
+};
+enum WarningCode {
+    WARNING_DESTINATION_TRUNCATED = 0,
+    WARNING_SOURCE_TRUNCATED = 1,
+    WARNING_BELOW_HEADER = 2,
+};
+
+constexpr int ERROR_CODE_COUNT = ERROR_EXPECTED + 1;
+constexpr int WARNING_CODE_COUNT = WARNING_BELOW_HEADER + 1;
 constexpr int MESSAGE_TABLE_SIZE = ERROR_CODE_COUNT + WARNING_CODE_COUNT;
 
 // Longest message text kept; longer text is cut.

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int ERROR_END_OF_FILE_IN_NUMBER = 11;
-constexpr int ERROR_INVALID_DIGIT = 12;
-constexpr int ERROR_UNTERMINATED_STRING = 13;
-
 // Kinds a plain tokenizer names; the rest belong to subclasses.
 constexpr int BASE_NAMED_KINDS = TOKEN_FLOAT + 1;
 
