@@ -1,14 +1,15 @@
 #include "asm/frontend/Effect.h"
 
+#include "asm/frontend/InstructionWord.h"
 #include "asm/frontend/NameFilter.h"
 
 #include <memory>
 
 #include "core/Strings.h"
 
-constexpr uint32_t R_BIT = 0x00800000;
-constexpr uint32_t C_BIT = 0x01000000;
-constexpr uint32_t Z_BIT = 0x02000000;
+using InstructionWord::C_BIT;
+using InstructionWord::R_BIT;
+using InstructionWord::Z_BIT;
 
 const EffectRow effectTable[] = {
     {"wr", R_BIT, true},  {"nr", R_BIT, false}, {"wc", C_BIT, true},

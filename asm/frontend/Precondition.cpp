@@ -1,5 +1,6 @@
 #include "asm/frontend/Precondition.h"
 
+#include "asm/frontend/InstructionWord.h"
 #include "asm/frontend/NameFilter.h"
 
 #include <memory>
@@ -30,8 +31,6 @@ const PreconditionRow preconditionTable[] = {
 const int preconditionCount = sizeof preconditionTable / sizeof preconditionTable[0];
 
 namespace {
-
-constexpr int CON_FIELD_SHIFT = 18;
 
 struct Registry {
     std::vector<std::unique_ptr<Precondition>> owned;
@@ -64,7 +63,7 @@ const struct RegisterAtStartup {
 } // namespace
 
 Precondition::Precondition(const char* name, uint32_t code)
-    : name(daReda::LowerCase(name)), bits(code << CON_FIELD_SHIFT) {}
+    : name(daReda::LowerCase(name)), bits(code << InstructionWord::CON_SHIFT) {}
 
 Precondition* Precondition::Find(const char* name) {
     if (!name)
