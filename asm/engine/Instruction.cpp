@@ -54,11 +54,15 @@ bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
         line.immediate = true;
         reader.Next();
     }
+    bool hasOperand = false;
     while (!reader.AtEffectOrLineEnd()) {
         reader.AppendTo(line.source);
+        hasOperand = hasOperand || reader.kind != TOKEN_WHITESPACE;
         reader.Next();
     }
-    if (line.source.Count() == 0) {
+    // White space alone is no operand: "mov 1, # wz" would lose its source
+    // and its '#' once the line's streams are trimmed.
+    if (!hasOperand) {
         assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
                                  "source");
         return false;

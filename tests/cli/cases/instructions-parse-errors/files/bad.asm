@@ -4,3 +4,4 @@
         mov 3, 4 wz, wc
         MOV 3, 4
         if_z
+        mov     3, # wz
