@@ -14,12 +14,24 @@
 #include "asm/frontend/TokenKind.h"
 #include "core/FileStream.h"
 #include "core/PathList.h"
+#include "core/Paths.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+// A directory opens for reading like a file, and every read of it fails: it
+// would assemble as an empty source.
+bool IsDirectory(const char* path) {
+    struct stat info;
+    return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+} // namespace
 
 bool Assembler::Assemble(const char* fileName) {
     sourceStream = std::make_unique<daReda::FileStream>();
-    if (!fileName || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
+    if (!fileName || IsDirectory(fileName) || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
         ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
         sourceStream.reset();
         return false;
