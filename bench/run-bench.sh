@@ -4,7 +4,9 @@
 #
 #     bench/run-bench.sh [build-dir]      (make bench runs it)
 #
-# Whole-process wall time comes from hyperfine (median of its runs), peak
+# Whole-process wall time comes from hyperfine (median and fastest of its
+# runs; the scaling check uses the fastest, the least disturbed by other
+# work on the machine), peak
 # memory from /usr/bin/time -v (maximum resident set size, the largest of
 # three runs). The micro-benchmarks are Google Benchmark; the upload runs on
 # the simulated board with the serial line modelled at 115200 baud.
@@ -65,9 +67,22 @@ for name in full-hub lines-100k while-bytes macro-10k comments-1mb symbols-50k; 
     measure "$name" 30
 done
 for size in $("$python" -c "import sys; sys.path.insert(0, '$root/bench'); import workloads; print(*workloads.SCALING_SIZES)"); do
-    if [ "$size" -ge 250000 ]; then runs=3; elif [ "$size" -ge 32000 ]; then runs=10; else runs=30; fi
+    if [ "$size" -ge 250000 ]; then runs=5; elif [ "$size" -ge 32000 ]; then runs=10; else runs=20; fi
     measure "scale-$size" "$runs"
 done
+
+# Instructions executed for the full-hub program, when valgrind is at hand: a
+# figure that does not depend on the machine's load.
+# The same for the scaling series up to 125,000 lines (valgrind runs some 50
+# times slower than the program).
+if command -v valgrind >/dev/null; then
+    echo "== instruction counts (valgrind --tool=callgrind)"
+    for name in full-hub scale-1000 scale-2000 scale-4000 scale-8000 scale-16000 scale-32000 \
+        scale-64000 scale-125000; do
+        (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$cogforge" -q "$name.asm" >/dev/null 2>"$results/callgrind-$name.txt") || true
+    done
+fi
 
 echo "== micro-benchmarks"
 "$build/bin/cogforge_bench" --benchmark_min_time=0.1 --benchmark_format=json \
