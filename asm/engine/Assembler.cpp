@@ -16,16 +16,9 @@
 Assembler::Assembler(uint32_t optionBits)
     : options(optionBits), symbols(!optionCaseInsensitive.IsSetIn(optionBits)) {}
 
-Assembler::~Assembler() {
-    // Placed lines first: their copies point at the block openers' blocks.
-    lines.clear();
-    blockOpeners.clear();
-    image.Clear();
-    currentLabel = nullptr;
-    expression.reset();
-    sourceStream.reset();
-    filenames.clear();
-}
+// The members free everything; no destructor reads through the pointers that
+// lines and symbols keep to each other.
+Assembler::~Assembler() = default;
 
 // --- Reporting -------------------------------------------------------------
 
@@ -161,13 +154,18 @@ void Assembler::ReplayBlock(AsmBlock& block) {
 }
 
 bool Assembler::ChargeExpansion(const AsmLine& line) {
+    return ChargeExpansion(1 + line.operands.tokens.size() + line.source.tokens.size() +
+                               line.dest.tokens.size(),
+                           line.lineNumber);
+}
+
+bool Assembler::ChargeExpansion(uint64_t cost, int line) {
     if (ExpansionBudgetSpent())
         return false;
-    expansionCost +=
-        1 + line.operands.tokens.size() + line.source.tokens.size() + line.dest.tokens.size();
+    expansionCost += cost;
     if (!ExpansionBudgetSpent())
         return true;
-    ReportErrorText(line.lineNumber, 0, "Blocks and macros expanded beyond %llu lines and tokens",
+    ReportErrorText(line, 0, "Blocks, macros and includes expanded beyond %llu lines and tokens",
                     static_cast<unsigned long long>(MAX_EXPANSION_COST));
     return false;
 }
