@@ -166,7 +166,7 @@ bool Assembler::ChargeExpansion(uint64_t cost, int line) {
     if (!ExpansionBudgetSpent())
         return true;
     ReportErrorText(line, 0, "Blocks, macros and includes expanded beyond %llu lines and tokens",
-                    static_cast<unsigned long long>(MAX_EXPANSION_COST));
+                    static_cast<unsigned long long>(expansionBudget));
     return false;
 }
 

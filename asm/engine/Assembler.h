@@ -97,14 +97,16 @@ public:
     void PushBlock(AsmBlock* block);
     // Feeds copies of the block's lines, except its owner, through AddLine.
     void ReplayBlock(AsmBlock& block);
-    // Charges one line copied by an expansion (a block or a macro body) to
-    // the run's budget: one for the line and one for each of its tokens, as
-    // copying and placing it costs; a `while` repetition charges its opening
-    // line. False once the run has spent MAX_EXPANSION_COST: the first
-    // refusal reports an error at the line, and every expansion stops feeding
-    // lines from then on.
+    // Charges one line copied by an expansion (a block or a macro body) or
+    // read from an included file to the run's budget: one for the line and
+    // one for each of its tokens, as copying and placing it costs; a `while`
+    // repetition charges its opening line, an include INCLUDE_COST more.
+    // False once the run has spent expansionBudget: the first refusal
+    // reports an error at the line, and from then on every expansion stops
+    // feeding lines and every include reads nothing.
     bool ChargeExpansion(const AsmLine& line);
-    bool ExpansionBudgetSpent() const { return expansionCost >= MAX_EXPANSION_COST; }
+    bool ChargeExpansion(uint64_t cost, int line);
+    bool ExpansionBudgetSpent() const { return expansionCost >= expansionBudget; }
     void PushFilename(const char* name); // null pushes "<no filename>"
     void PopFilename();                  // nothing when empty
     const char* CurrentFilename() const; // top of the stack, or null
@@ -145,6 +147,10 @@ public:
     // itself twice per level end with an error within a second or two
     // instead of running for hours or filling memory.
     static constexpr uint64_t MAX_EXPANSION_COST = 1000000;
+    // Opening a file and its tokenizer costs about as much as reading a few
+    // dozen lines.
+    static constexpr uint64_t INCLUDE_COST = 64;
+    uint64_t expansionBudget = MAX_EXPANSION_COST; // a test harness may lower it
     uint64_t expansionCost = 0;
 
     // Deepest include nesting; an include below it is refused with an error.

@@ -152,6 +152,8 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
                         MAX_INCLUDE_DEPTH, name);
         return false;
     }
+    if (!ChargeExpansion(INCLUDE_COST, line))
+        return false;
     std::string path = name;
     if (includePaths && !includePaths->FindFile(name, path)) {
         ReportErrorText(line, column, "Unable to find file \"%s\"", name);

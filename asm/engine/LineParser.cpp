@@ -90,6 +90,11 @@ bool Assembler::ParseLine() {
     }
     if (!EndsLine(result))
         result = SkipLine(result);
+    // Lines of included files are charged like expanded lines: a file that
+    // includes itself twice per level would otherwise be read 2^32 times.
+    // Once the budget is spent the included file is read no further.
+    if (includeDepth > 0 && !ChargeExpansion(*line))
+        return false;
     AddLine(std::move(line));
     return result != TOKEN_EOF;
 }
