@@ -92,11 +92,11 @@ bool Assembler::ParseLine() {
         result = SkipLine(result);
     // Lines of included files are charged like expanded lines: a file that
     // includes itself twice per level would otherwise be read 2^32 times.
-    // Once the budget is spent the included file is read no further.
-    if (includeDepth > 0 && !ChargeExpansion(*line))
-        return false;
+    // Once the budget is spent the included file is read no further; the
+    // line itself is still added, since it may own a block already open.
+    const bool charged = includeDepth == 0 || ChargeExpansion(*line);
     AddLine(std::move(line));
-    return result != TOKEN_EOF;
+    return charged && result != TOKEN_EOF;
 }
 
 int Assembler::ParseStatement(AsmLine& line) {
