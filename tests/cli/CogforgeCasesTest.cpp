@@ -87,6 +87,49 @@ std::string BytesAsHex(const std::string& bytes) {
     return NormalizeHex(hex);
 }
 
+// The text of a `generate` line with its escapes resolved: \n \r \t \0
+// \\ and \xHH.
+std::string Unescape(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char code = text[++i];
+        if (code == 'x' && i + 2 < text.size()) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += code == 'n'   ? '\n'
+                     : code == 'r' ? '\r'
+                     : code == 't' ? '\t'
+                     : code == '0' ? '\0'
+                                   : code;
+        }
+    }
+    return bytes;
+}
+
+// Builds the files a `generate` file describes, one line each: a file name,
+// a count and a text; the text, repeated count times, is appended to the
+// file. Big or binary inputs are made this way instead of being committed.
+void GenerateFiles(const std::string& description, const fs::path& scratch) {
+    for (const std::string& line : Lines(description)) {
+        std::istringstream fields(line);
+        std::string name;
+        size_t count = 0;
+        if (line.empty() || line[0] == '#' || !(fields >> name >> count))
+            continue;
+        std::string text;
+        std::getline(fields >> std::ws, text);
+        const std::string bytes = Unescape(text);
+        std::ofstream out(scratch / name, std::ios::binary | std::ios::app);
+        for (size_t i = 0; i < count; ++i)
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
 struct RunResult {
     std::string out;
     std::string err;
@@ -148,6 +191,7 @@ TEST_P(CogforgeCase, Run) {
     fs::create_directories(scratch);
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
+    GenerateFiles(ReadFileOr(caseDir / "generate", ""), scratch);
     const std::string scratchText = fs::canonical(scratch).string();
     auto expand = [&](const std::string& text) {
         return ReplaceAll(text, "@SCRATCH@", scratchText);

@@ -1,0 +1,1 @@
+	nop	long 5	nop

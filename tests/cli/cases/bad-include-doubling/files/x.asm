@@ -1,0 +1,3 @@
+d	set 0
+	include "r.inc"
+	nop

@@ -1,0 +1,3 @@
+	nop
+	include "nowhere.inc"
+	nop

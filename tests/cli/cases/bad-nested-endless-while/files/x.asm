@@ -1,0 +1,5 @@
+	while 1
+	while 1
+	end
+	end
+	nop

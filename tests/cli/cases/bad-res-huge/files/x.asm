@@ -1,0 +1,5 @@
+	nop
+	res $7FFFFFFF
+	res $100000000
+	res $4000000000000000
+	nop
