@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     includePaths.Add(Scratch().dir.c_str());
     Assembler assembler(0);
     assembler.includePaths = &includePaths;
-    // A tenth of the real budget: an input that spends it still takes the
+    // A twentieth of the real budget: an input that spends it still takes the
     // budget's path, in a fraction of a second, so the 5-second limit flags
     // costs that grow faster than the input rather than the budget's size.
-    assembler.expansionBudget = Assembler::MAX_EXPANSION_COST / 10;
+    assembler.expansionBudget = Assembler::MAX_EXPANSION_COST / 20;
     assembler.Assemble(Scratch().Path(fileNames[0]).c_str());
     if (assembler.image.highWater > 0 &&
         assembler.image.WriteBinary(output.c_str(), assembler.clockMode, assembler.clockFrequency))
