@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 const uint8_t ROMImage::headerTemplate[ROMImage::CODE_START] = {
     0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
@@ -163,7 +165,11 @@ bool ROMImage::WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clo
         written = false;
     if (!written) {
         // A short file would load as a corrupt program: say so, do not keep it.
-        std::remove(fileName);
+        // Only a regular file is removed: the output may be a device such as
+        // /dev/full, whose node must survive a failed write.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(fileName, ignored))
+            std::remove(fileName);
         PrintError(fileName, 0, 0, "Failed to write file");
     }
     return written;

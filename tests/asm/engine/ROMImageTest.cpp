@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string TempPath(const char* name) {
@@ -149,6 +152,24 @@ TEST(ROMImage, UnwritableFileIsReportedThroughTheErrorPrinter) {
     EXPECT_FALSE(image.WriteBinary("/nonexistent-dir/out.binary", 0, 12000000));
     EXPECT_EQ("out.binary(0,0) error: Failed to open file for writing\n",
               testing::internal::GetCapturedStderr());
+}
+
+// A write that fails part-way removes a half-written file, but never a device
+// node: a link to /dev/full stands in for `-o /dev/full`, which as root would
+// otherwise lose the device.
+TEST(ROMImage, FailedWriteRemovesAShortFileButNotADevice) {
+    const std::string link = TempPath(("full_" + std::to_string(getpid())).c_str());
+    std::remove(link.c_str());
+    ASSERT_EQ(0, symlink("/dev/full", link.c_str()));
+    ROMImage image;
+    image.WriteLong(0x20, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.WriteBinary(link.c_str(), 0, 12000000));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("error: Failed to write file"));
+    struct stat info;
+    EXPECT_EQ(0, lstat(link.c_str(), &info)) << "the link to the device was removed";
+    std::remove(link.c_str());
 }
 
 } // namespace
