@@ -276,6 +276,22 @@ TEST(Tokenizer, ReadsTheLastByteOfFileAndMemoryStreams) {
     remove(path.c_str());
 }
 
+// The source is read in 16 KB chunks; a CR that ends one chunk is still
+// paired with an LF that starts the next, and a lone CR there still ends a line.
+TEST(Tokenizer, LineEndsAcrossTheInputChunks) {
+    const std::string first(16383, ';'); // a comment filling the first chunk but one byte
+    for (const std::string& end : {std::string("\r\n"), std::string("\r")}) {
+        StringInput input(first + end + "b");
+        AssemblyTokenizer tokenizer;
+        Attach(tokenizer, input);
+        EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOL);
+        EXPECT_EQ(tokenizer.NextToken(), TOKEN_UNKNOWN);
+        EXPECT_EQ(tokenizer.value.text, "b");
+        EXPECT_EQ(tokenizer.line, 2);
+        EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOF);
+    }
+}
+
 TEST(Tokenizer, WithoutInputGivesEndOfFile) {
     AssemblyTokenizer tokenizer;
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOF);
