@@ -17,10 +17,27 @@ using namespace DirectiveOperands;
 
 namespace {
 
+// A line's size is fixed when it is read, but a macro argument can still
+// lengthen a string (`byte x` used with "hello") or add an element without a
+// comma (`word 1 2 3` writes 1 and 3). Writing on would overwrite the next line's
+// data, so the data stops at the size and the line reports it.
+bool FitsLine(Assembler& assembler, const AsmLine& line, const TokenStream& operands,
+              uint32_t offset, uint32_t bytes) {
+    if (offset <= line.size && bytes <= line.size - offset)
+        return true;
+    const TokenStream::Token* at = operands.At(operands.cursor + 1); // the element
+    assembler.ReportErrorText(
+        at ? at->line : line.lineNumber, at ? at->column : 0,
+        "Data longer than the %u bytes counted when the line was read (a comma "
+        "missing, or a macro argument adding characters or elements)",
+        line.size);
+    return false;
+}
+
 class LongDirective : public Directive {
 public:
     LongDirective() : Directive("long") {}
-    explicit LongDirective(const char* keyword) : Directive(keyword) {}
+    LongDirective(const char* keyword, uint32_t bytes) : Directive(keyword), elementSize(bytes) {}
 
     // Keeps every token, white space included; each comma starts one more
     // element, so the size is 4 x (commas + 1), and 0 without operands.
@@ -46,6 +63,9 @@ public:
         operands.Rewind();
         int index = 0;
         while (TokenFollows(operands)) {
+            if (!FitsLine(assembler, line, operands, elementSize * static_cast<uint32_t>(index),
+                          elementSize))
+                return false;
             int before = operands.cursor;
             uint32_t value = static_cast<uint32_t>(Evaluate(assembler, operands));
             WriteElement(image, line, value, index++);
@@ -58,11 +78,14 @@ public:
     virtual void WriteElement(ROMImage& image, AsmLine& line, uint32_t value, int index) {
         image.WriteLong(line.address + 4u * static_cast<uint32_t>(index), value);
     }
+
+private:
+    const uint32_t elementSize = 4;
 };
 
 class WordDirective : public LongDirective {
 public:
-    WordDirective() : LongDirective("word") {}
+    WordDirective() : LongDirective("word", 2) {}
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override {
@@ -122,8 +145,11 @@ public:
         uint32_t at = line.address;
         while (TokenFollows(operands)) {
             if (operands.PeekKind() == TOKEN_STRING) {
+                const std::string& text = operands.At(operands.cursor + 1)->value.text;
+                if (!FitsLine(assembler, line, operands, at - line.address,
+                              static_cast<uint32_t>(text.size())))
+                    return false;
                 operands.NextRaw();
-                const std::string& text = operands.Current()->value.text;
                 image.Write(at, reinterpret_cast<const uint8_t*>(text.data()),
                             static_cast<uint32_t>(text.size()));
                 at += static_cast<uint32_t>(text.size());
@@ -137,6 +163,8 @@ public:
                 }
                 continue;
             }
+            if (!FitsLine(assembler, line, operands, at - line.address, 1))
+                return false;
             int before = operands.cursor;
             image.WriteByte(at++, static_cast<uint8_t>(Evaluate(assembler, operands)));
             if (operands.cursor == before)
