@@ -1,0 +1,7 @@
+        cogbase
+        hub
+        pushfn
+        pushfn  5
+        popfn
+        popfn
+        long    1
