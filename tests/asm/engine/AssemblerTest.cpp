@@ -81,7 +81,8 @@ int64_t IntSymbol(Assembler& assembler, const char* name) {
 
 TEST(Assembler, LabelOnlyLineTakesTheCurrentAddressAndDataMovesIt) {
     Assembler assembler(0);
-    Output run = Assemble(assembler, "start\nfirst testdata\n");
+    // Blank and comment-only lines make no line record.
+    Output run = Assemble(assembler, "start\n\n; note\n// note\nfirst testdata\n");
     EXPECT_EQ("", run.err);
     ASSERT_EQ(2u, assembler.lines.size());
     EXPECT_EQ(0x20, IntSymbol(assembler, "start"));
@@ -138,24 +139,38 @@ TEST(Assembler, ClockDefaultsAndMultipliers) {
 }
 
 TEST(Assembler, LineParserDiagnostics) {
+    // `lines`: line records made; `end`: the address after pass 1, which shows
+    // whether the statement survived.
     const struct {
         const char* source;
         const char* err;
+        size_t lines;
+        uint32_t end;
     } cases[] = {
-        {": 5\n", "t.asm(1,4) error: A0018: Expected label got whitespace\n"},
-        {":x\n", "t.asm(1,4) error: A0010: Local label with no preceding global label\n"},
-        {".xyz testdata\n", "t.asm(1,6) error: A0011: Labels must start with an a letter, an "
-                            "underscore or a colon\n"},
-        {"testdata\n", "t.asm(1,10) error: A0018: Expected label or whitespace got directive\n"},
-        {" MOV 1\n", "t.asm(1,6) error: A0018: Expected instruction, directive or macro "
-                     "instantiation got unknown\n"},
-        {" if_z\n", "t.asm(2,1) warning: Precondition with no instruction, ignoring line\n"},
-        {"lbl \"text\"\n", ""},
+        {": 5\n", "t.asm(1,4) error: A0018: Expected label got whitespace\n", 0, 0x20},
+        // The rest of the line is read as a line of its own.
+        {":x testdata\n", "t.asm(1,4) error: A0010: Local label with no preceding global label\n",
+         1, 0x24},
+        {".xyz testdata\n",
+         "t.asm(1,6) error: A0011: Labels must start with an a letter, an underscore or a colon\n",
+         0, 0x20},
+        // The keyword is taken as the separator and lost.
+        {"testdata\n", "t.asm(1,10) error: A0018: Expected label or whitespace got directive\n", 1,
+         0x20},
+        {" MOV 1\n",
+         "t.asm(1,6) error: A0018: Expected instruction, directive or macro instantiation got "
+         "unknown\n",
+         1, 0x20},
+        {" if_z\n", "t.asm(2,1) warning: Precondition with no instruction, ignoring line\n", 1,
+         0x20},
+        {"lbl \"text\"\n", "", 1, 0x20},
     };
     for (const auto& c : cases) {
         Assembler assembler(0);
         Output run = Assemble(assembler, c.source);
         EXPECT_EQ(c.err, run.err) << c.source;
+        EXPECT_EQ(c.lines, assembler.lines.size()) << c.source;
+        EXPECT_EQ(c.end, assembler.address) << c.source;
     }
 }
 
