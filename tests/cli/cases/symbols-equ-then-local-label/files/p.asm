@@ -1,0 +1,3 @@
+g       nop
+k       equ     5
+:loc    long    :loc
