@@ -49,8 +49,9 @@ int RunInTerminal(int argc, char** argv) {
 
 // Like wxEntry, but the outcome of a start-up that ends at once (a
 // command-line upload) is the exit status of the program.
-int RunWithDisplay() {
+int RunWithDisplay(int argc, char** argv) {
     int status = EXIT_FAILED;
+    wxGetApp().KeepArguments(argc, argv);
     try {
         if (!wxTheApp->CallOnInit()) {
             status = wxGetApp().ExitStatus();
@@ -68,8 +69,16 @@ int RunWithDisplay() {
 } // namespace
 
 bool LoaderApp::OnInit() {
+    if (processArgv) {
+        return Launch(processArgc, processArgv);
+    }
     ByteArguments args(argv, argc);
     return Launch(argc, args.pointers.data());
+}
+
+void LoaderApp::KeepArguments(int argc, char** argv) {
+    processArgc = argc;
+    processArgv = argv;
 }
 
 bool LoaderApp::Launch(int argc, char* const* argv) {
@@ -109,7 +118,8 @@ int LoaderMain(int argc, char** argv) {
     // wxWidgets reports a missing display through its log before giving up;
     // here that only means the terminal mode, so the report is held back.
     wxLog::EnableLogging(false);
-    bool display = wxEntryStart(argc, argv);
+    int wxArgc = argc;
+    bool display = wxEntryStart(wxArgc, argv);
     wxLog::EnableLogging(true);
-    return display ? RunWithDisplay() : RunInTerminal(argc, argv);
+    return display ? RunWithDisplay(argc, argv) : RunInTerminal(argc, argv);
 }

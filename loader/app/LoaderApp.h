@@ -18,12 +18,20 @@ public:
     // 0 after a successful command-line upload, 1 after a failure.
     int ExitStatus() const { return exitStatus; }
 
+    // The command line as the process got it, for OnInit to read instead of
+    // wxWidgets' argv: that one has been through the locale's encoding, which
+    // drops an argument it cannot convert (the next one takes its place) and
+    // alters file names in another encoding. Not owned.
+    void KeepArguments(int argc, char** argv);
+
 private:
     bool ParseCommandLine(int argc, char* const* argv);
     void OpenDialog();
 
     LoaderCommandLine commandLine;
     int exitStatus = 0;
+    int processArgc = 0;
+    char** processArgv = nullptr;
 };
 
 wxDECLARE_APP(LoaderApp);

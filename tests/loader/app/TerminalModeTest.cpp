@@ -119,4 +119,28 @@ TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
 }
 
+// The file name reaches the loader byte for byte, whatever the locale makes
+// of it: a name the locale cannot decode is not dropped (the next argument
+// would take its place), and one it reads differently is not re-encoded. A
+// failure would wait on its message box, hence the time limit.
+TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
+    const struct {
+        const char* locale;
+        const char* name;
+    } cases[] = {
+        {"C.UTF-8", "latin1-t\xEBst.binary"},
+        {"C", "utf8-t\xC3\xABst.binary"},
+    };
+    for (const auto& c : cases) {
+        std::string path = WriteScratchFile(c.name, MakeImage({1, 2, 3}));
+        Outcome run = Start("env",
+                            std::string("LC_ALL=") + c.locale + " timeout 30 '" + SIM + "' -e '" +
+                                path + "' ignored.binary",
+                            true);
+        EXPECT_EQ(run.status, 0) << c.locale << run.err;
+        EXPECT_NE(run.out.find("last command 3, 11 longs"), std::string::npos) << run.out;
+        std::remove(path.c_str());
+    }
+}
+
 } // namespace
