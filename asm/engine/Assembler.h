@@ -164,6 +164,7 @@ private:
     int ParseMacroUse(AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
+    void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;

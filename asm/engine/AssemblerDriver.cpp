@@ -2,6 +2,7 @@
 
 #include "asm/engine/Assembler.h"
 
+#include "asm/engine/AsmBlock.h"
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/AsmMacro.h"
 #include "asm/engine/Directive.h"
@@ -92,8 +93,10 @@ void Assembler::SetUpTokenizer(Tokenizer& fileTokenizer) {
 
 void Assembler::RunPass1(Tokenizer& fileTokenizer) {
     pass = 1;
+    const size_t openBefore = openBlocks.size();
     while (ParseLine()) {
     }
+    CloseBlocksLeftOpen(openBefore);
     // Reports made through the tokenizer count from here on.
     errorCount += static_cast<uint32_t>(fileTokenizer.errorCount);
     warningCount += static_cast<uint32_t>(fileTokenizer.warningCount);
@@ -121,6 +124,28 @@ void Assembler::Pass2() {
         DumpLines();
     if (HasOption(optionDumpSymbols))
         symbols.Dump(0, nullptr);
+}
+
+// A block still open when its file ends is never expanded: everything after
+// its opening line would be dropped without a word. Each one is reported at
+// its opening line and closed, so that a block left open by an included file
+// does not swallow the rest of the including file.
+void Assembler::CloseBlocksLeftOpen(size_t openBefore) {
+    if (openBlocks.size() <= openBefore)
+        return;
+    // A file cut short by the expansion budget has been reported already.
+    const bool report = !ExpansionBudgetSpent();
+    for (size_t i = openBefore; i < openBlocks.size(); ++i) {
+        AsmBlock* block = openBlocks[i];
+        if (!block)
+            continue;
+        block->open = false;
+        const AsmLine* owner = block->owner;
+        if (report)
+            ReportErrorText(owner ? owner->lineNumber : 0, 0, "%s without end",
+                            owner && owner->directive ? owner->directive->Name() : "block");
+    }
+    openBlocks.resize(openBefore);
 }
 
 bool Assembler::FitsInHub(const AsmLine& line) {

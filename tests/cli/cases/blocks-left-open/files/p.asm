@@ -1,0 +1,6 @@
+        nop
+        include "open.inc"
+        bogus
+        if 1
+twice   macro
+        nop
