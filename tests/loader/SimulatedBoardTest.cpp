@@ -52,10 +52,27 @@ protected:
 
 TEST_F(SimulatedBoardTest, AnswersEveryClockAfterAGoodHandshake) {
     Reset();
-    Send(Handshake(-1));
+    const std::vector<uint8_t> host = Handshake(-1);
+    Send(host);
     Send(std::vector<uint8_t>(258, 0xF9));
-    EXPECT_EQ(Waiting(), 258u);
+    ASSERT_EQ(Waiting(), 258u);
     EXPECT_EQ(board.phase, SimulatedBoard::PHASE_COMMAND);
+    std::vector<uint8_t> answer(258);
+    uint32_t read = 0;
+    ASSERT_EQ(driver.Read(device.handle, answer.data(), 258, read), FT_OK);
+    ASSERT_EQ(read, 258u);
+    // The chip's answer is register bits 250 to 499, written out here rather
+    // than computed, so the board is not checked against its own register.
+    const std::vector<uint8_t> first(answer.begin(), answer.begin() + 16);
+    EXPECT_EQ(first, (std::vector<uint8_t>{0xFE, 0xFF, 0xFE, 0xFE, 0xFE, 0xFE, 0xFF, 0xFE, 0xFF,
+                                           0xFF, 0xFF, 0xFE, 0xFE, 0xFF, 0xFF, 0xFF}));
+    // The register repeats every 255 bits: from its sixth bit on, the answer
+    // is the host's own sequence again.
+    for (size_t i = 5; i < 250; ++i)
+        ASSERT_EQ(answer[i], host[1 + i - 5]) << i;
+    // Then version 1, least significant bit first.
+    const std::vector<uint8_t> version(answer.begin() + 250, answer.end());
+    EXPECT_EQ(version, (std::vector<uint8_t>{0xFF, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE}));
 }
 
 TEST_F(SimulatedBoardTest, FallsSilentOnAWrongHandshakeBit) {
