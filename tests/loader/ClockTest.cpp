@@ -23,7 +23,21 @@ TEST(ClockTest, DelayNeverEndsEarly) {
     DelayMilliseconds(20);
     EXPECT_GE(NowMilliseconds() - before, 20u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
-    DelayMilliseconds(0); // returns after one more reading
+}
+
+// A clock that stands still and counts how often it is read.
+class StoppedClock : public ClockSource {
+public:
+    uint64_t NowMicroseconds() override { return ++readings, 5000; }
+    int readings = 0;
+};
+
+TEST(ClockTest, ZeroDelayReadsTheClockOnceMore) {
+    StoppedClock clock;
+    UseClockSource(&clock);
+    DelayMilliseconds(0);
+    UseClockSource(nullptr);
+    EXPECT_EQ(clock.readings, 2); // the target, then one reading at it
 }
 
 TEST(ClockTest, MillisecondsFollowMicroseconds) {
