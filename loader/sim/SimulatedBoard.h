@@ -28,9 +28,10 @@ public:
         bool ramChecksumFailure = false; // the chip reports a bad checksum
         bool eepromProgramFailure = false;
         bool eepromVerifyFailure = false;
-        bool writeFails = false; // the converter's write fails
-        uint32_t shortWrite = 0; // each write takes this many bytes fewer
-        bool readFails = false;  // the converter's read fails
+        bool writeFails = false;       // the converter's write fails
+        uint32_t shortWrite = 0;       // each write takes this many bytes fewer
+        bool readFails = false;        // the converter's read fails
+        bool queueStatusFails = false; // asking for the bytes waiting fails
     };
 
     // Where the boot loader is in its protocol.

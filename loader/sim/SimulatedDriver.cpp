@@ -146,7 +146,8 @@ FTDIStatus SimulatedDriver::GetQueueStatus(FTDIHandle handle, uint32_t& waiting)
     if (!board)
         return FT_INVALID_HANDLE;
     waiting = board->Waiting();
-    return FT_OK;
+    // The count is there, but a failed call's results are not to be trusted.
+    return board->faults.queueStatusFails ? FT_IO_ERROR : FT_OK;
 }
 
 FTDIStatus SimulatedDriver::Read(FTDIHandle handle, void* buffer, uint32_t count, uint32_t& read) {

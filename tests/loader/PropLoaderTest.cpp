@@ -317,6 +317,10 @@ const FaultCase FAULTS[] = {
      "Error received corrupt data", RESET + SLACK},
     {"ReadFails", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.readFails = true; }, -1,
      "Error receiving data from Prop Loader", RESET + SLACK},
+    // A failing status call counts as nothing waiting: the bits never come.
+    {"QueueStatusFails",
+     [](SimulatedBoard& b, SimulatedDriver&) { b.faults.queueStatusFails = true; }, -1,
+     "Receive Data Timeout", RESET + 100 + SLACK},
     {"WriteFails", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.writeFails = true; }, -1,
      "Unable to transmit queue", RESET + SLACK},
     {"ShortWrite", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.shortWrite = 1; }, -1,
