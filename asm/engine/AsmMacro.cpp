@@ -73,9 +73,13 @@ void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& argu
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
-        if (ExpansionGuard::Aborted() || !assembler.ChargeExpansion(recorded))
+        if (ExpansionGuard::Aborted() || assembler.ExpansionBudgetSpent())
             return;
         std::unique_ptr<AsmLine> copy = SubstitutingCopy(recorded, arguments, localNames);
+        // Charged as substituted: a body line passing its arguments on twice
+        // (`inner v v`) doubles its tokens at every level.
+        if (!assembler.ChargeExpansion(*copy))
+            return;
         if (copy->HasLabel()) {
             auto local = localNames.find(copy->labelName);
             if (local != localNames.end()) {

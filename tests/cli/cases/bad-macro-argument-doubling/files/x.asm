@@ -1,0 +1,5 @@
+inner	macro	v
+	long	v
+	inner	v v
+	end
+	inner	1
