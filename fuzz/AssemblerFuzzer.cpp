@@ -48,7 +48,7 @@ void CheckImage(const std::string& path) {
     for (uint8_t byte : bytes)
         sum = static_cast<uint8_t>(sum + byte);
     if (bytes.size() < ROMImage::CODE_START || bytes.size() > ROMImage::HUB_SIZE ||
-        sum != ROMImage::CHECKSUM_TOTAL) {
+        bytes.size() % 4 != 0 || sum != ROMImage::CHECKSUM_TOTAL) {
         std::fprintf(stderr, "image of %zu bytes summing to $%02X\n", bytes.size(), sum);
         std::abort();
     }

@@ -109,7 +109,8 @@ uint32_t Le(const std::vector<uint8_t>& file, size_t at, int count) {
 }
 
 void CheckFile(const std::vector<uint8_t>& file, const Model& model, uint8_t mode, uint32_t hz) {
-    const uint32_t end = std::max<uint32_t>(model.highWater, ROMImage::CODE_START);
+    // The file ends at the first whole long after the highest byte written.
+    const uint32_t end = (std::max<uint32_t>(model.highWater, ROMImage::CODE_START) + 3) & ~3u;
     if (file.size() != end)
         Fail("file size", 0, static_cast<uint32_t>(file.size()), end);
     uint8_t sum = 0;

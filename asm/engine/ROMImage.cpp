@@ -138,10 +138,19 @@ uint8_t ROMImage::ByteAt(uint32_t address) const {
     return offset < page.Size() ? page.data[offset] : 0;
 }
 
+// The boot loader reads whole longs and refuses a file of any other length,
+// so an image ending in byte or word data is completed with zeros.
+void ROMImage::PadToLong() {
+    static const uint8_t zeros[3] = {};
+    if (uint32_t partial = highWater % 4)
+        Write(highWater, zeros, 4 - partial);
+}
+
 bool ROMImage::WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency) {
     Write(0, headerTemplate, sizeof headerTemplate);
     WriteLong(HEADER_CLOCK_FREQUENCY, clockFrequency);
     WriteByte(HEADER_CLOCK_MODE, clockMode);
+    PadToLong();
     uint16_t end = static_cast<uint16_t>(highWater);
     WriteWord(HEADER_VARIABLE_AREA, end);
     WriteWord(HEADER_STACK_AREA, static_cast<uint16_t>(end + 8));

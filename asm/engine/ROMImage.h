@@ -73,10 +73,10 @@ public:
     uint8_t Checksum() const;
     void Clear();
 
-    // Completes the header (template, clock, area fields, checksum) and writes
-    // the file. When the file cannot be created, prints "Failed to open file
-    // for writing" for it through the error printer (uncounted) and returns
-    // false.
+    // Completes the header (template, clock, area fields, checksum), pads the
+    // image with zeros to a whole number of longs and writes the file. When the file cannot be
+    // created, prints "Failed to open file for writing" for it through the error printer
+    // (uncounted) and returns false.
     bool WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency);
 
     // Byte at hub `address` as the file would hold it (0 where never written).
@@ -87,5 +87,6 @@ public:
     uint32_t highWater = 0;                   // one past the highest byte written; 0 when none
 
 private:
+    void PadToLong();
     uint32_t WriteLittleEndian(uint32_t address, uint32_t value, uint32_t count);
 };

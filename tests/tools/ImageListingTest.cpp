@@ -70,7 +70,10 @@ TEST(ImageListing, ReportsABadChecksumAndAreaFieldsThatDisagree) {
 }
 
 TEST(ImageListing, EndsWithTheBytesAfterTheLastLong) {
-    std::string listing = Listing(MakeImage({0xA0FC0604}, 0, 12000000, {0x01, 0x02}));
+    // cogforge pads its images to whole longs; a file from elsewhere may not be.
+    std::vector<uint8_t> bytes = MakeImage({0xA0FC0604});
+    bytes.insert(bytes.end(), {0x01, 0x02});
+    std::string listing = Listing(bytes);
     EXPECT_NE(listing.find("; prog.binary: 38 bytes\n"), std::string::npos);
     EXPECT_NE(listing.find("$A0FC0604\n        byte $01, $02                    ; hub $0024  cog "
                            "$001\n"),

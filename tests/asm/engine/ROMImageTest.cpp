@@ -53,6 +53,18 @@ TEST(ROMImage, OneLongGivesHeaderFieldsAndChecksum) {
     EXPECT_EQ(0x14u, ByteSum(file));
 }
 
+TEST(ROMImage, ImageEndingInBytesIsPaddedToAWholeLong) {
+    ROMImage image;
+    const uint8_t text[] = {'A', 'B', 'C', 'D', 'E'};
+    image.Write(0x20, text, sizeof text);
+    auto file = WriteAndRead(image, "padded.binary");
+    ASSERT_EQ(40u, file.size()); // the loader takes whole longs only
+    EXPECT_EQ(40, file[8]);      // H, the end of the image, includes the padding
+    const std::vector<uint8_t> tail(file.begin() + 32, file.end());
+    EXPECT_EQ((std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 0, 0, 0}), tail);
+    EXPECT_EQ(0x14u, ByteSum(file));
+}
+
 TEST(ROMImage, ClockFieldsAndAreaFieldsOfALargerImage) {
     ROMImage image;
     for (uint32_t i = 0; i < 100; ++i)
