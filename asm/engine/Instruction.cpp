@@ -48,21 +48,49 @@ bool ReadDestination(Assembler& assembler, AsmLine& line, OperandReader& reader)
     return true;
 }
 
-// Source tokens keep their white space (the line parser trims the ends).
+// A white-space token of the source operand, held back until another token
+// follows it. The line parser drops a trailing one anyway ("r1 wz"), and not
+// storing it spares most source streams a second allocation.
+struct PendingBlank {
+    bool held = false;
+    int line = 0;
+    int column = 0;
+
+    void Hold(TokenStream& stream, const Tokenizer& tokenizer) {
+        Flush(stream);
+        held = true;
+        line = tokenizer.line;
+        column = tokenizer.column;
+    }
+    void Flush(TokenStream& stream) {
+        if (held)
+            stream.Add(TOKEN_WHITESPACE, Value::None(), line, column);
+        held = false;
+    }
+};
+
+// Source tokens keep their inner white space (the line parser trims the ends).
 bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
     if (reader.kind == TOKEN_SOURCE_CONSTANT) {
         line.immediate = true;
         reader.Next();
     }
     bool hasOperand = false;
+    PendingBlank blank;
     while (!reader.AtEffectOrLineEnd()) {
-        reader.AppendTo(line.source);
-        hasOperand = hasOperand || reader.kind != TOKEN_WHITESPACE;
+        if (reader.kind == TOKEN_WHITESPACE) {
+            blank.Hold(line.source, reader.tokenizer);
+        } else {
+            blank.Flush(line.source);
+            reader.AppendTo(line.source);
+            hasOperand = true;
+        }
         reader.Next();
     }
     // White space alone is no operand: "mov 1, # wz" would lose its source
     // and its '#' once the line's streams are trimmed.
     if (!hasOperand) {
+        blank.Flush(line.source);
         assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
                                  "source");
         return false;
