@@ -269,6 +269,10 @@ int Tokenizer::ClassifyChar(int ch) const {
 }
 
 int Tokenizer::ClassifyWord() {
+    // Every word comes here first: its length alone rules most of them out.
+    const size_t length = value.text.size();
+    if (length != 4 && length != 5)
+        return TOKEN_UNKNOWN;
     const bool isTrue = daReda::EqualsIgnoringCase(value.text, "true");
     if (!isTrue && !daReda::EqualsIgnoringCase(value.text, "false"))
         return TOKEN_UNKNOWN;
