@@ -152,7 +152,7 @@ int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer
                        SymbolTable&) {
     OperandReader reader{tokenizer, firstKind};
     if (line.precondition == nullptr)
-        line.precondition = Precondition::Find(DefaultPrecondition());
+        line.precondition = ImpliedPrecondition();
     if (line.precondition == nullptr) {
         tokenizer.ReportError(ERROR_INVALID_PRECONDITION);
         return reader.kind;
@@ -171,6 +171,14 @@ int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer
     else
         CollectLeftovers(line, reader);
     return reader.kind;
+}
+
+Precondition* Instruction::ImpliedPrecondition() {
+    if (!impliedPreconditionLooked) {
+        impliedPrecondition = Precondition::Find(DefaultPrecondition());
+        impliedPreconditionLooked = true;
+    }
+    return impliedPrecondition;
 }
 
 const char* Instruction::DefaultPrecondition() const {

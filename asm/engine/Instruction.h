@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+class Precondition;
 class TokenStream;
 
 class Instruction : public Directive {
@@ -38,8 +39,15 @@ public:
     bool forceImmediate;
 
 private:
+    // The condition named by DefaultPrecondition(), looked up on first use:
+    // the conditions are all registered before main, and most instruction
+    // lines name none.
+    Precondition* ImpliedPrecondition();
     uint32_t DestinationField(Assembler& assembler, AsmLine& line);
     uint32_t SourceField(Assembler& assembler, AsmLine& line);
+
+    Precondition* impliedPrecondition = nullptr;
+    bool impliedPreconditionLooked = false;
 };
 
 // Evaluates a whole operand stream from its start; the low 32 bits.
