@@ -108,6 +108,25 @@ void Tokenizer::Step() {
     }
 }
 
+void Tokenizer::SkipOrdinaryBytes() {
+    if (IsLineEnd(current) || IsLineEnd(lookahead) || lookahead == END_OF_INPUT)
+        return;
+    const unsigned char* const begin = input.data() + inputNext;
+    const unsigned char* const end = input.data() + inputEnd;
+    const unsigned char* next = begin;
+    while (next != end && !IsLineEnd(*next))
+        ++next;
+    const size_t count = static_cast<size_t>(next - begin);
+    if (count == 0)
+        return;
+    // As `count` Steps would leave it: the lookahead and the bytes before the
+    // last skipped one each took a column as the current character.
+    current = count >= 2 ? begin[count - 2] : lookahead;
+    lookahead = begin[count - 1];
+    column += static_cast<int32_t>(count);
+    inputNext += count;
+}
+
 bool Tokenizer::IsSeparator(int ch) {
     return ch == END_OF_INPUT || IsBlank(ch) || IsLineEnd(ch);
 }
@@ -149,6 +168,7 @@ int Tokenizer::SkipComment() {
         return 1;
     // The line end stays current, so the caller returns TOKEN_EOL for it.
     while (!IsLineEnd(current)) {
+        SkipOrdinaryBytes();
         Step();
         if (current == END_OF_INPUT)
             return 0;

@@ -78,6 +78,10 @@ protected:
     // Moves one character on: current takes the lookahead, a new lookahead is
     // read (a CR read before an LF is replaced by the LF), and line/column move.
     void Step();
+    // Moves on as Step would, over the buffered bytes up to the next line end
+    // at one go; does nothing unless the current character and the lookahead
+    // are both ordinary. Comments are skipped so rather than a Step a byte.
+    void SkipOrdinaryBytes();
     // True for blank, tab, CR, LF and the end of input: where a word or number
     // always ends.
     static bool IsSeparator(int ch);

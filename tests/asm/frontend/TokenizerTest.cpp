@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(LinesAndComments, AssemblyScan, ::testing::Values(
     ScanCase{"a ; note\nb", {"1 'a' (1,3)", "2 - (1,4)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
     ScanCase{"// note\n", {"3 - (2,1)", "0 - (2,1)"}, {}},
     ScanCase{"; end of input in a comment", {"0 - (1,29)"}, {}},
+    ScanCase{"; a\r\n;\rb ;c", {"3 - (2,1)", "3 - (3,1)", "1 'b' (3,2)", "2 - (3,3)", "0 - (3,5)"},
+             {}},
     ScanCase{"abc", {"1 'abc' (1,5)", "0 - (1,5)"}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, AssemblyScan, ::testing::Values(
