@@ -11,7 +11,12 @@ bool TokenStream::Add(int kind, const Value& value, int line, int column) {
         ++cursor;
         return true;
     }
-    tokens.push_back(Token{kind, value, line, column});
+    // Built in place: a temporary token would copy the value's text twice.
+    Token& token = tokens.emplace_back();
+    token.kind = kind;
+    token.value = value;
+    token.line = line;
+    token.column = column;
     cursor = Count() - 1;
     return true;
 }
@@ -53,22 +58,6 @@ int TokenStream::NextRaw() {
         return TOKEN_EOF;
     ++cursor;
     return tokens[cursor].kind;
-}
-
-const TokenStream::Token* TokenStream::At(int index) const {
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return &tokens[index];
-}
-
-int TokenStream::CurrentKind() const {
-    const Token* token = Current();
-    return token ? token->kind : TOKEN_EOF;
-}
-
-int TokenStream::PeekKind() const {
-    const Token* token = At(cursor + 1);
-    return token ? token->kind : TOKEN_EOF;
 }
 
 int TokenStream::CurrentLine() const {

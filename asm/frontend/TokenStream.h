@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Value.h"
 
 class TokenStream {
@@ -20,6 +21,8 @@ public:
 
     // Writes at the cursor: overwrites the token after a cursor that stands
     // inside the stream (keeping its position), else appends. Always true.
+    // `value` must not be a token's value of this same stream: appending may
+    // move the tokens.
     bool Add(int kind, const Value& value, int line, int column);
     // Removes one token; an index outside the stream does nothing.
     void RemoveAt(int index);
@@ -32,9 +35,16 @@ public:
     int Next();
     // Moves on exactly one token; TOKEN_EOF (cursor unchanged) at the end.
     int NextRaw();
-    int CurrentKind() const;
+    // Inline, like At: the expression parser asks for kinds at every step.
+    int CurrentKind() const {
+        const Token* token = Current();
+        return token ? token->kind : TOKEN_EOF;
+    }
     // Kind of the token right after the cursor, white space included; 0 at the end.
-    int PeekKind() const;
+    int PeekKind() const {
+        const Token* token = At(cursor + 1);
+        return token ? token->kind : TOKEN_EOF;
+    }
     int CurrentLine() const;
     int CurrentColumn() const;
     int64_t CurrentInt() const;
@@ -42,7 +52,9 @@ public:
 
     int Count() const { return static_cast<int>(tokens.size()); }
     // The token at `index`, or nullptr outside the stream.
-    const Token* At(int index) const;
+    const Token* At(int index) const {
+        return index >= 0 && index < Count() ? &tokens[static_cast<size_t>(index)] : nullptr;
+    }
     const Token* Current() const { return At(cursor); }
 
     std::vector<Token> tokens;
