@@ -270,7 +270,7 @@ int Tokenizer::ScanDigits(int radix) {
 
 int Tokenizer::ScanWord() {
     std::string& text = value.text;
-    text.assign(1, static_cast<char>(current));
+    text.push_back(static_cast<char>(current)); // NextToken left the text empty
     // A quote opens the next token: "it's" gives the string it, the word s
     // and a new string.
     while (!IsSeparator(lookahead) && !IsQuote(lookahead) &&
