@@ -3,6 +3,7 @@
 // The value record shared by tokens and symbols and copied between them whole.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 enum ValueType {
@@ -25,6 +26,20 @@ struct Value {
         double real;
     };
     std::string text; // meaningful when type is VALUE_STRING
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(Value&&) noexcept = default;
+    // Values are copied into every token and at every symbol definition, and
+    // most carry no text: an empty text is not copied over an empty one.
+    Value& operator=(const Value& other) {
+        type = other.type;
+        std::memcpy(&integer, &other.integer, sizeof integer); // whichever payload it is
+        if (!text.empty() || !other.text.empty())
+            text = other.text;
+        return *this;
+    }
 
     static Value None() { return Value(); }
     static Value Unresolved();
