@@ -162,7 +162,7 @@ std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {
     auto line = std::make_unique<AsmLine>();
     line->labelTable = &symbols;
     line->directive = KeywordTable::Find(keyword);
-    line->instruction = dynamic_cast<Instruction*>(line->directive);
+    line->instruction = line->directive ? line->directive->AsInstruction() : nullptr;
     return line;
 }
 

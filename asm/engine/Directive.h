@@ -14,6 +14,7 @@
 #include <string>
 
 class Assembler;
+class Instruction;
 class ROMImage;
 class Tokenizer;
 struct AsmLine;
@@ -38,6 +39,10 @@ public:
     // True when `symbol` now has a value.
     virtual bool ResolveSymbol(Assembler& assembler, AsmLine& definingLine,
                                SymbolTable::Symbol& symbol);
+
+    // The object as an instruction, or nullptr: asked for every line, where
+    // a dynamic_cast would cost more than the rest of the keyword look-up.
+    virtual Instruction* AsInstruction() { return nullptr; }
 
     const char* Name() const { return name.c_str(); }
 

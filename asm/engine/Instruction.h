@@ -23,6 +23,7 @@ public:
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override;
     bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override;
+    Instruction* AsInstruction() override { return this; }
 
     // Name of the condition a line without a condition keyword gets.
     virtual const char* DefaultPrecondition() const;

@@ -131,7 +131,7 @@ int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
         return TOKEN_DIRECTIVE;
     }
     line.directive = keyword;
-    line.instruction = dynamic_cast<Instruction*>(keyword);
+    line.instruction = keyword->AsInstruction();
     int kind = NextNonWhitespace(*tokenizer);
     int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
     return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
