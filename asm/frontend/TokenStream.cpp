@@ -11,6 +11,10 @@ bool TokenStream::Add(int kind, const Value& value, int line, int column) {
         ++cursor;
         return true;
     }
+    // Most streams hold one token: reserving it is cheaper than the
+    // general insert path, and the growth that follows is the same.
+    if (tokens.capacity() == 0)
+        tokens.reserve(1);
     // Built in place: a temporary token would copy the value's text twice.
     Token& token = tokens.emplace_back();
     token.kind = kind;
