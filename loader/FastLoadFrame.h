@@ -21,16 +21,16 @@ enum Type : uint8_t {
 };
 
 enum Code : uint8_t {
-    REPORT_ACK = 0x06,             // frame taken; argument: its argument
-    REPORT_NAK = 0x15,             // frame refused
-    REPORT_SYNC = 0x53,            // "S": stage 2 runs; argument: protocol version
-    REPORT_LENGTH = 0x4C,          // "L": the long count disagrees with the bytes received
-    REPORT_CHECKSUM = 0x43,        // "C": hub RAM does not add up to 0; argument: the sum
-    REPORT_CHECKED = 0x4B,         // "K": image checked
-    REPORT_PROGRAMMED = 0x50,      // "P": EEPROM programmed; argument: pages written
-    REPORT_VERIFIED = 0x56,        // "V": EEPROM read back equal to the image
-    REPORT_VERIFY_FAILED = 0x76,   // "v": read back differs; argument: first address
-    REPORT_EEPROM_ABSENT = 0x70,   // "p": EEPROM does not answer; argument: address
+    REPORT_ACK = 0x06,           // frame taken; argument: its argument
+    REPORT_NAK = 0x15,           // frame refused
+    REPORT_SYNC = 0x53,          // "S": stage 2 runs; argument: protocol version
+    REPORT_LENGTH = 0x4C,        // "L": the long count disagrees with the bytes received
+    REPORT_CHECKSUM = 0x43,      // "C": hub RAM does not add up to 0; argument: the sum
+    REPORT_CHECKED = 0x4B,       // "K": image checked
+    REPORT_PROGRAMMED = 0x50,    // "P": EEPROM programmed; argument: pages written
+    REPORT_VERIFIED = 0x56,      // "V": EEPROM read back equal to the image
+    REPORT_VERIFY_FAILED = 0x76, // "v": read back differs; argument: first address
+    REPORT_EEPROM_ABSENT = 0x70, // "p": EEPROM does not answer; argument: address
 };
 
 // The sync byte: its start bit and four zero bits hold the line low for five

@@ -77,9 +77,8 @@ bool FastLoader::StartStageTwo(const Stage2Parameters& parameters) {
 
 // Sends a frame until it is answered with its acknowledgement, or with a
 // report of a later step (stage 2 took the frame but its answer was lost).
-FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument,
-                                            const uint8_t* payload, uint16_t length,
-                                            uint32_t rate) {
+FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument, const uint8_t* payload,
+                                            uint16_t length, uint32_t rate) {
     const std::vector<uint8_t> frame = Encode(type, argument, payload, length);
     const uint32_t timeout = WireMilliseconds(frame.size(), rate) + FRAME_SLACK;
     for (int attempt = 0; attempt <= options.retries; ++attempt) {
@@ -158,10 +157,10 @@ FastLoader::Outcome FastLoader::Load(const std::vector<uint8_t>& image, bool pro
     outcome = Outcome();
     const uint32_t longs = uint32_t(image.size() / 4);
     totalSteps = longs + 3;
-    const uint32_t frequency = image.size() >= 5 ? uint32_t(image[0]) | uint32_t(image[1]) << 8 |
-                                                       uint32_t(image[2]) << 16 |
-                                                       uint32_t(image[3]) << 24
-                                                 : 0;
+    const uint32_t frequency = image.size() >= 5
+                                   ? uint32_t(image[0]) | uint32_t(image[1]) << 8 |
+                                         uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24
+                                   : 0;
     const uint8_t mode = image.size() >= 5 ? image[4] : 0;
     const bool internal = options.internalClock || Stage2Plan::UsesInternalClock(mode);
     Report(PropLoader::STAGE_RAM, 0);

@@ -22,15 +22,15 @@ public:
         uint32_t topRate = Stage2Plan::DEFAULT_TOP_RATE;
         bool internalClock = false; // stay on RCFAST whatever the image's clock
         uint32_t packetSize = 1024;
-        int retries = 3;            // sends of a frame after the first
+        int retries = 3; // sends of a frame after the first
     };
 
     // What happened, for the caller and the tests.
     struct Outcome {
-        uint32_t rate = 0;      // the rate the image went at; 0 after the fallback
+        uint32_t rate = 0; // the rate the image went at; 0 after the fallback
         bool fellBack = false;
-        int resends = 0;        // frames sent again
-        int stageOnes = 0;      // times stage 2 was loaded
+        int resends = 0;   // frames sent again
+        int stageOnes = 0; // times stage 2 was loaded
         uint32_t pagesWritten = 0;
     };
 

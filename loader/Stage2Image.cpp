@@ -54,7 +54,8 @@ Stage2Parameters ReadParameters(const uint8_t* image, size_t size) {
     parameters.options = LongAt(image, OPTIONS_OFFSET);
     parameters.i2cHalfPeriod = LongAt(image, I2C_HALF_PERIOD_OFFSET);
     parameters.settleLoops = LongAt(image, SETTLE_OFFSET);
-    parameters.baudRate = parameters.bitPeriod ? parameters.clockFrequency / parameters.bitPeriod : 0;
+    parameters.baudRate =
+        parameters.bitPeriod ? parameters.clockFrequency / parameters.bitPeriod : 0;
     return parameters;
 }
 

@@ -11,13 +11,13 @@ struct Stage2Parameters {
     // Bits of the options long.
     static constexpr uint32_t OPTION_CALIBRATE = 1; // measure the bit period from the sync
 
-    uint32_t bitPeriod = 104;            // clocks per serial bit at the clock below
-    uint32_t clockMode = 0;              // CLK register value stage 2 runs with
-    uint32_t clockFrequency = 12000000;  // that clock in Hz
-    uint32_t packetSize = 1024;          // largest frame payload, a power of two
+    uint32_t bitPeriod = 104;           // clocks per serial bit at the clock below
+    uint32_t clockMode = 0;             // CLK register value stage 2 runs with
+    uint32_t clockFrequency = 12000000; // that clock in Hz
+    uint32_t packetSize = 1024;         // largest frame payload, a power of two
     uint32_t options = 0;
-    uint32_t i2cHalfPeriod = 30;         // clocks per half SCL period
-    uint32_t settleLoops = 100000;       // oscillator start-up wait, 4 clocks a loop
+    uint32_t i2cHalfPeriod = 30;   // clocks per half SCL period
+    uint32_t settleLoops = 100000; // oscillator start-up wait, 4 clocks a loop
     // The rate this was planned for (not written into the image).
     uint32_t baudRate = 115200;
 };

@@ -1,6 +1,7 @@
 #include "loader/sim/SimulatedBoard.h"
 
 #include "loader/MillisecondClock.h"
+#include "loader/Stage2Image.h"
 
 namespace {
 
@@ -40,9 +41,11 @@ uint64_t SimulatedBoard::ByteTime() const {
     return 10 * 1000000000ull / (baudRate ? baudRate : LINE_BAUD);
 }
 
-// The boot loader only understands the line it calibrates on: 115200 8N1.
+// The boot loader only understands the line it calibrates on: 115200 8N1;
+// stage 2 judges the rate itself.
 bool SimulatedBoard::LineMatches() const {
-    return baudRate == LINE_BAUD && dataBits == 8 && stopBits == 0 && parity == 0;
+    return (baudRate == LINE_BAUD || phase == PHASE_STAGE2) && dataBits == 8 && stopBits == 0 &&
+           parity == 0;
 }
 
 void SimulatedBoard::Opened() {
@@ -81,7 +84,7 @@ uint32_t SimulatedBoard::Transmit(const uint8_t* bytes, uint32_t count) {
             lineFreeAt = (lineFreeAt > now ? lineFreeAt : now) + ByteTime();
             at = lineFreeAt;
         }
-        toChip.push_back({uint8_t(garbled ? 0x00 : bytes[i]), at});
+        toChip.push_back({uint8_t(garbled ? 0x00 : bytes[i]), at, baudRate});
     }
     return count;
 }
@@ -126,7 +129,7 @@ void SimulatedBoard::Advance() {
     while (!toChip.empty() && toChip.front().at <= now) {
         const Timed t = toChip.front();
         toChip.pop_front();
-        Process(t.value, t.at);
+        Process(t.value, t.at, t.rate);
     }
 }
 
@@ -136,7 +139,7 @@ uint8_t SimulatedBoard::NextRegisterBit() {
     return bit;
 }
 
-void SimulatedBoard::Process(uint8_t value, uint64_t at) {
+void SimulatedBoard::Process(uint8_t value, uint64_t at, uint32_t rate) {
     switch (phase) {
     case PHASE_CALIBRATION:
         if (at < listenAt)
@@ -172,6 +175,9 @@ void SimulatedBoard::Process(uint8_t value, uint64_t at) {
     case PHASE_EEPROM_VERIFY_REPLY:
         if (value == CLOCK_BYTE)
             ProcessReplyClock(at);
+        return;
+    case PHASE_STAGE2:
+        ProcessStage2(value, at, rate);
         return;
     default: // in reset, running a program or shut down: the line is ignored
         return;
@@ -264,7 +270,10 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
         Reply(checksumGood ? 0 : 1, at);
         if (!checksumGood)
             phase = PHASE_SILENT;
-        else if (lastCommand == 1)
+        else if (lastCommand == 1 && Stage2Image::HoldsParameters(ram.data(), ram.size())) {
+            phase = PHASE_STAGE2;
+            stage2.Start(ram, eeprom, at);
+        } else if (lastCommand == 1)
             phase = PHASE_RUNNING;
         else {
             readyAt = at + eepromProgramMilliseconds * NS_PER_MS;
@@ -293,9 +302,27 @@ void SimulatedBoard::Reply(int bit, uint64_t at) {
     uint8_t value = uint8_t(BIT_0 | bit);
     if (repliesSinceReset++ == faults.corruptReply)
         value = 0x00;
+    Deliver(value, at);
+}
+
+void SimulatedBoard::Deliver(uint8_t value, uint64_t at) {
     if (modelWireTime) {
         replyLineFreeAt = (replyLineFreeAt > at ? replyLineFreeAt : at) + ByteTime();
         at = replyLineFreeAt;
     }
     toHost.push_back({value, at});
+}
+
+// What stage 2 sends goes out at the line's rate; once it has started the
+// user's image the board runs that, as after a boot-loader upload.
+void SimulatedBoard::ProcessStage2(uint8_t value, uint64_t at, uint32_t rate) {
+    std::vector<SimulatedStage2::Timed> out;
+    stage2.Take(value, at, rate, out);
+    for (const SimulatedStage2::Timed& t : out)
+        Deliver(t.value, t.at);
+    if (stage2.launched) {
+        phase = PHASE_RUNNING;
+        lastCommand = stage2.command;
+        loadedLongs = stage2.imageLongs;
+    }
 }

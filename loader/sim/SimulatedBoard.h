@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/sim/SimulatedStage2.h"
+
 // A Propeller board behind an FTDI converter, as seen from the USB side: the
 // converter's identity and line settings, and the chip's ROM boot loader.
 // The boot loader is modelled from its protocol: DTR resets the chip; it
@@ -14,7 +16,8 @@
 // version, least significant bit first - and then decodes the command, the
 // long count and the longs, 3 bits per byte. It checks the image's checksum,
 // answers the RAM, EEPROM-program and EEPROM-verify replies once each step
-// has had its time, and keeps RAM and EEPROM for inspection.
+// has had its time, and keeps RAM and EEPROM for inspection. An image that
+// holds the fast load's stage-2 parameters runs as stage 2 (SimulatedStage2).
 class SimulatedBoard {
 public:
     static constexpr uint32_t MEMORY_SIZE = 32768;
@@ -47,6 +50,7 @@ public:
         PHASE_RAM_REPLY,
         PHASE_EEPROM_PROGRAM_REPLY,
         PHASE_EEPROM_VERIFY_REPLY,
+        PHASE_STAGE2,  // the fast load's second stage runs
         PHASE_RUNNING, // the loaded program runs
         PHASE_SILENT,  // shut down, or gave up on a protocol error
     };
@@ -70,6 +74,9 @@ public:
     bool modelWireTime = false;
 
     Faults faults;
+    // The fast load's second stage, once stage 1 has started it; its faults
+    // are set here.
+    SimulatedStage2 stage2;
 
     // Observations.
     Phase phase = PHASE_IDLE;
@@ -104,19 +111,22 @@ public:
 private:
     struct Timed {
         uint8_t value;
-        uint64_t at; // nanoseconds
+        uint64_t at;       // nanoseconds
+        uint32_t rate = 0; // the line's rate when it was sent
     };
     uint64_t Now() const;
     uint64_t ByteTime() const;
     bool LineMatches() const;
     void Advance();
-    void Process(uint8_t value, uint64_t at);
+    void Process(uint8_t value, uint64_t at, uint32_t rate);
     void ProcessHandshake(uint8_t value);
     void ProcessAnswerClock(uint64_t at);
     bool TakeLongByte(uint8_t value);
     void FinishLong(uint64_t at);
     void ProcessReplyClock(uint64_t at);
     void Reply(int bit, uint64_t at);
+    void Deliver(uint8_t value, uint64_t at);
+    void ProcessStage2(uint8_t value, uint64_t at, uint32_t rate);
     uint8_t NextRegisterBit();
     void LoadedImage(uint64_t at);
 
