@@ -165,10 +165,12 @@ FastLoader::Outcome FastLoader::Load(const std::vector<uint8_t>& image, bool pro
     const bool internal = options.internalClock || Stage2Plan::UsesInternalClock(mode);
     Report(PropLoader::STAGE_RAM, 0);
     for (uint32_t rate : Stage2Plan::Rates(options.topRate, internal)) {
-        const Stage2Plan::Plan plan =
-            Stage2Plan::ForRate(rate, frequency, mode, internal, options.packetSize);
+        Stage2Plan::Plan plan = Stage2Plan::ForRate(rate, frequency, mode, internal,
+                                                    options.packetSize, options.i2cRate);
         if (!plan.usable)
             continue;
+        if (!programEeprom)
+            plan.parameters.options |= Stage2Parameters::OPTION_CORE;
         try {
             if (!StartStageTwo(plan.parameters))
                 throw LinkFailure{"stage 2 did not answer"};
@@ -226,7 +228,8 @@ std::vector<uint8_t> FastLoader::ReadEeprom() {
     outcome = Outcome();
     totalSteps = EEPROM_SIZE / 4 + 3;
     for (uint32_t rate : Stage2Plan::Rates(options.topRate, true)) {
-        const Stage2Plan::Plan plan = Stage2Plan::ForRate(rate, 0, 0, true, options.packetSize);
+        const Stage2Plan::Plan plan =
+            Stage2Plan::ForRate(rate, 0, 0, true, options.packetSize, options.i2cRate);
         if (!plan.usable)
             continue;
         try {

@@ -24,6 +24,12 @@ std::vector<uint8_t> Original() {
 
 std::vector<uint8_t> Patched(const Stage2Parameters& parameters) {
     std::vector<uint8_t> image = Original();
+    if (parameters.options & Stage2Parameters::OPTION_CORE) {
+        // The cog image starts at hub $20, one long a register.
+        const size_t end = 0x20 + 4 * size_t(LongAt(image.data(), CORE_END_OFFSET));
+        if (end > PARAMETERS_END && end < image.size())
+            image.resize(end);
+    }
     PutLong(image, BIT_PERIOD_OFFSET, parameters.bitPeriod);
     PutLong(image, CLOCK_MODE_OFFSET, parameters.clockMode);
     PutLong(image, CLOCK_FREQUENCY_OFFSET, parameters.clockFrequency);

@@ -10,6 +10,9 @@
 struct Stage2Parameters {
     // Bits of the options long.
     static constexpr uint32_t OPTION_CALIBRATE = 1; // measure the bit period from the sync
+    // Only the code before the EEPROM part goes to the chip (a RAM load):
+    // shorter in stage 1, and stage 2 refuses EEPROM and read frames.
+    static constexpr uint32_t OPTION_CORE = 2;
 
     uint32_t bitPeriod = 104;           // clocks per serial bit at the clock below
     uint32_t clockMode = 0;             // CLK register value stage 2 runs with
@@ -34,14 +37,17 @@ constexpr size_t PACKET_SIZE_OFFSET = 0x34;
 constexpr size_t OPTIONS_OFFSET = 0x38;
 constexpr size_t I2C_HALF_PERIOD_OFFSET = 0x3C;
 constexpr size_t SETTLE_OFFSET = 0x40;
-constexpr size_t PARAMETERS_END = 0x44;
+// Read only: the cog address where the EEPROM part starts.
+constexpr size_t CORE_END_OFFSET = 0x44;
+constexpr size_t PARAMETERS_END = 0x48;
 // The header byte that makes the image's bytes add up to $14.
 constexpr size_t CHECKSUM_OFFSET = 5;
 
 // The image as assembled.
 std::vector<uint8_t> Original();
 
-// The image with these parameters, its checksum made good again.
+// The image with these parameters, its checksum made good again; with
+// OPTION_CORE it ends where the EEPROM part begins.
 std::vector<uint8_t> Patched(const Stage2Parameters& parameters);
 
 // Whether an image (hub RAM from address 0) holds a stage-2 parameter block,

@@ -32,7 +32,7 @@ std::vector<uint32_t> Rates(uint32_t top, bool internalClock) {
 }
 
 Plan ForRate(uint32_t rate, uint32_t clockFrequency, uint8_t clockMode, bool internalClock,
-             uint32_t packetSize) {
+             uint32_t packetSize, uint32_t i2cRate) {
     Plan plan;
     Stage2Parameters& p = plan.parameters;
     p.packetSize = packetSize;
@@ -41,12 +41,14 @@ Plan ForRate(uint32_t rate, uint32_t clockFrequency, uint8_t clockMode, bool int
         p.clockMode = 0;
         p.clockFrequency = INTERNAL_FREQUENCY;
         p.options = Stage2Parameters::OPTION_CALIBRATE;
-        p.i2cHalfPeriod = Divide(INTERNAL_MAX_FREQUENCY, 2 * I2C_RATE);
+        const uint32_t half = Divide(INTERNAL_MAX_FREQUENCY, 2 * i2cRate);
+        p.i2cHalfPeriod = half > I2C_OVERHEAD ? half - I2C_OVERHEAD : 0;
     } else {
         p.clockMode = clockMode & uint8_t(~CLOCK_RESET);
         p.clockFrequency = clockFrequency;
         p.options = 0;
-        p.i2cHalfPeriod = Divide(clockFrequency, 2 * I2C_RATE);
+        const uint32_t half = Divide(clockFrequency, 2 * i2cRate);
+        p.i2cHalfPeriod = half > I2C_OVERHEAD ? half - I2C_OVERHEAD : 0;
     }
     if (p.i2cHalfPeriod < MIN_I2C_HALF_PERIOD)
         p.i2cHalfPeriod = MIN_I2C_HALF_PERIOD;

@@ -17,7 +17,10 @@ constexpr uint32_t INTERNAL_TOP_RATE = 115200;
 constexpr uint32_t INTERNAL_FREQUENCY = 12000000;
 // The receive loop needs this many clocks a bit.
 constexpr uint32_t MIN_BIT_PERIOD = 24;
-constexpr uint32_t I2C_RATE = 400000;
+// SCL at 380 kHz keeps the 24xx256's 1.3 us low time of its 400 kHz mode;
+// the delay loop's own instructions add about I2C_OVERHEAD clocks a half.
+constexpr uint32_t DEFAULT_I2C_RATE = 380000;
+constexpr uint32_t I2C_OVERHEAD = 18;
 constexpr uint32_t MIN_I2C_HALF_PERIOD = 20;
 
 // Whether an image with this clock mode runs from the internal oscillator
@@ -35,6 +38,6 @@ struct Plan {
     bool usable = false;
 };
 Plan ForRate(uint32_t rate, uint32_t clockFrequency, uint8_t clockMode, bool internalClock,
-             uint32_t packetSize);
+             uint32_t packetSize, uint32_t i2cRate = DEFAULT_I2C_RATE);
 
 } // namespace Stage2Plan

@@ -15,9 +15,11 @@ constexpr uint32_t RCFAST_FREQUENCY = 12000000;
 constexpr uint32_t CALIBRATED_MAX_RATE = RCFAST_FREQUENCY / 24;
 // The interpreter's start and stage 2's first instructions, in clocks.
 constexpr uint64_t START_CLOCKS = 20000;
-// Clocks a byte of the CRC and of the hub's zeroing and sum take.
-constexpr uint64_t CRC_CLOCKS = 150;
-constexpr uint64_t CHECK_CLOCKS = 70;
+// Clocks a byte of the CRC and of the hub's zeroing and sum take (each loop
+// meets the hub every other window), and the I2C delay loop's own clocks.
+constexpr uint64_t CRC_CLOCKS = 112;
+constexpr uint64_t CHECK_CLOCKS = 32;
+constexpr uint64_t I2C_OVERHEAD = 18;
 constexpr uint64_t PAGE_WRITE_NS = 5000000;
 constexpr uint32_t STACK_MARKER = 0xFFF9FFFF;
 // Quiet before a refusal is answered, and the gap that ends a frame, in bits.
@@ -38,7 +40,7 @@ uint64_t SimulatedStage2::Clocks(uint64_t clocks) const {
 
 // Nine bits each (eight and the acknowledgement), two half periods a bit.
 uint64_t SimulatedStage2::I2cBytes(uint64_t bytes) const {
-    return Clocks(bytes * 9 * 2 * (parameters.i2cHalfPeriod + 8));
+    return Clocks(bytes * 9 * 2 * (parameters.i2cHalfPeriod + I2C_OVERHEAD));
 }
 
 void SimulatedStage2::Start(std::vector<uint8_t>& hub, std::vector<uint8_t>& rom, uint64_t at) {
@@ -138,6 +140,9 @@ void SimulatedStage2::FrameDone(uint64_t at, std::vector<Timed>& out) {
         return Refuse(at + DRAIN_BITS * NS / chipRate, out);
     ++framesTaken;
     busyUntil = at;
+    const bool core = parameters.options & Stage2Parameters::OPTION_CORE;
+    if (core && (type == TYPE_EEPROM || type == TYPE_READ))
+        return Refuse(at, out);
     switch (type) {
     case TYPE_DATA:
         if (argument == expected) {
@@ -178,7 +183,7 @@ void SimulatedStage2::Finish(uint64_t at, std::vector<Timed>& out) {
     uint32_t sum = 0;
     for (uint8_t byte : hub)
         sum += byte;
-    at += Clocks(CHECK_CLOCKS * HUB_SIZE);
+    at += Clocks(CHECK_CLOCKS * (2 * HUB_SIZE - address));
     busyUntil = at;
     if (sum & 0xFF)
         return Send(REPORT_CHECKSUM, uint16_t(sum & 0xFF), at, out);

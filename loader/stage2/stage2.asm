@@ -27,6 +27,7 @@ ACK         equ $06
 NAK         equ $15
 PAGE        equ 64          ; EEPROM page size in bytes
 OPTION_CALIBRATE equ 1
+OPTION_CORE equ 2            ; the EEPROM part was not loaded
 
 ; Frame types (host to stage 2; F_DATA also back, answering F_READ).
 F_DATA      equ $44         ; "D" payload for the next hub bytes; argument: sequence
@@ -45,15 +46,17 @@ R_NO_EEPROM equ $70         ; "p" EEPROM does not answer; argument: address
 
 entry       jmp     #start
 
-; Parameters, patched by the host (hub $24 to $43).
+; Parameters, patched by the host (hub $24 to $47).
 magic       long    $32_4C_46_01    ; identifies the parameter block
 bitPeriod   long    104             ; clocks per serial bit at the target clock
 clockMode   long    0               ; CLK register value to run stage 2 with
 clockFreq   long    12_000_000      ; that clock's frequency in Hz
 packetSize  long    1024            ; largest payload of a frame, a power of two
-options     long    0               ; bit 0: measure the bit period from the sync
+options     long    0               ; bit 0: measure the bit period from the sync;
+                                    ; bit 1: only the part before eepromPart is loaded
 i2cHalf     long    30              ; clocks per half SCL period (at least 20)
-settle      long    100_000         ; oscillator settling loop count (4 clocks each)
+settle      long    50_000          ; oscillator settling loop count (4 clocks each)
+coreEnd     long    eepromPart      ; cog address of the EEPROM part (read by the host)
 
 start       mov     t1, clockMode           ; oscillator and PLL first, on RCFAST
             and     t1, #$78
@@ -198,85 +201,6 @@ finish      mov     txdata, #ACK
 fail        call    #report
             jmp     #frames
 
-; Programs the EEPROM page by page, skipping pages that already hold the
-; image, then reads it all back.
-program     mov     eeaddr, #0
-            mov     written, #0
-:page       mov     count, #PAGE
-            mov     ptr, eeaddr
-            call    #eecompare
-    if_c    jmp     #nodevice
-    if_z    jmp     #:next
-            call    #eeselect
-    if_c    jmp     #nodevice
-            mov     t3, #PAGE
-            mov     ptr, eeaddr
-:each       rdbyte  txdata, ptr
-            call    #i2cwrite
-    if_c    jmp     #nodevice
-            add     ptr, #1
-            djnz    t3, #:each
-            call    #i2cstop
-            add     written, #1
-:next       add     eeaddr, #PAGE
-            cmp     eeaddr, hubEnd  wz
-    if_nz   jmp     #:page
-            mov     txdata, #R_PROGRAMMED
-            mov     arg, written
-            call    #report
-            mov     eeaddr, #0
-            mov     ptr, #0
-            mov     count, hubEnd
-            call    #eecompare
-    if_c    jmp     #nodevice
-    if_nz   mov     txdata, #R_VERIFY_FAILED
-    if_nz   mov     arg, mismatch
-    if_nz   jmp     #fail
-            mov     txdata, #R_VERIFIED
-            mov     arg, #0
-            call    #report
-            jmp     #launch
-nodevice    call    #i2cstop
-            mov     txdata, #R_NO_EEPROM
-            mov     arg, eeaddr
-            jmp     #fail
-
-; "U": the packetSize bytes of the EEPROM from the argument on, sent back in a
-; "D" frame of the same layout.
-upload      mov     t1, farg
-            add     t1, packetSize
-            cmp     hubEnd, t1      wc
-    if_c    jmp     #refuse
-            mov     eeaddr, farg
-            mov     ptr, #0
-            mov     count, packetSize
-            call    #eeselect
-    if_nc   call    #eeturn
-    if_c    jmp     #nodevice
-            call    #eeread
-            mov     ftype, #F_DATA
-            mov     flen, packetSize
-            mov     crcptr, #0
-            call    #framecrc
-            mov     txdata, ftype
-            call    #txbyte
-            mov     arg, flen
-            call    #txword
-            mov     arg, farg
-            call    #txword
-            mov     ptr, #0
-            mov     count, flen
-:payload    rdbyte  txdata, ptr
-            call    #txbyte
-            add     ptr, #1
-            djnz    count, #:payload
-            mov     arg, crc
-            call    #txword
-            mov     arg, crc
-            shr     arg, #16
-            call    #txword
-            jmp     #frames
-
 ; Starts the image as the boot loader does: its clock, then cog 0 running
 ; the ROM's interpreter on the image.
 launch      rdword  t1, #$0006
@@ -386,13 +310,119 @@ framecrc    neg     crc, #1
 :done       xor     crc, allOnes
 framecrc_ret ret
 
-crcbyte     and     crcin, #$FF
+crcbyte     and     crcin, #$FF             ; the eight steps unrolled
             xor     crc, crcin
-            mov     bits, #8
-:bit        shr     crc, #1         wc
+            shr     crc, #1         wc
     if_c    xor     crc, poly
-            djnz    bits, #:bit
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
+            shr     crc, #1         wc
+    if_c    xor     crc, poly
 crcbyte_ret ret
+
+rxmask      long    1 << RX_PIN
+txmask      long    1 << TX_PIN
+poly        long    $EDB8_8320
+allOnes     long    $FFFF_FFFF
+marker      long    $FFF9_FFFF
+hubEnd      long    $8000
+interpreter long    ($0004 << 16) | ($F004 << 2)    ; cog 0, PAR $0004
+zero        long    0
+address     long    0
+expected    long    0
+
+; --- Loaded for EEPROM work only: a RAM load's stage 1 stops here (see
+; coreEnd), so F_EEPROM and F_READ frames are refused without it. ---
+
+eepromPart
+; Programs the EEPROM page by page, skipping pages that already hold the
+; image, then reads it all back.
+program     mov     eeaddr, #0
+            mov     written, #0
+:page       mov     count, #PAGE
+            mov     ptr, eeaddr
+            call    #eecompare
+    if_c    jmp     #nodevice
+    if_z    jmp     #:next
+            call    #eeselect
+    if_c    jmp     #nodevice
+            mov     t3, #PAGE
+            mov     ptr, eeaddr
+:each       rdbyte  txdata, ptr
+            call    #i2cwrite
+    if_c    jmp     #nodevice
+            add     ptr, #1
+            djnz    t3, #:each
+            call    #i2cstop
+            add     written, #1
+:next       add     eeaddr, #PAGE
+            cmp     eeaddr, hubEnd  wz
+    if_nz   jmp     #:page
+            mov     txdata, #R_PROGRAMMED
+            mov     arg, written
+            call    #report
+            mov     eeaddr, #0
+            mov     ptr, #0
+            mov     count, hubEnd
+            call    #eecompare
+    if_c    jmp     #nodevice
+    if_nz   mov     txdata, #R_VERIFY_FAILED
+    if_nz   mov     arg, mismatch
+    if_nz   jmp     #fail
+            mov     txdata, #R_VERIFIED
+            mov     arg, #0
+            call    #report
+            jmp     #launch
+nodevice    call    #i2cstop
+            mov     txdata, #R_NO_EEPROM
+            mov     arg, eeaddr
+            jmp     #fail
+
+; "U": the packetSize bytes of the EEPROM from the argument on, sent back in a
+; "D" frame of the same layout.
+upload      mov     t1, farg
+            add     t1, packetSize
+            cmp     hubEnd, t1      wc
+    if_c    jmp     #refuse
+            mov     eeaddr, farg
+            mov     ptr, #0
+            mov     count, packetSize
+            call    #eeselect
+    if_nc   call    #eeturn
+    if_c    jmp     #nodevice
+            call    #eeread
+            mov     ftype, #F_DATA
+            mov     flen, packetSize
+            mov     crcptr, #0
+            call    #framecrc
+            mov     txdata, ftype
+            call    #txbyte
+            mov     arg, flen
+            call    #txword
+            mov     arg, farg
+            call    #txword
+            mov     ptr, #0
+            mov     count, flen
+:payload    rdbyte  txdata, ptr
+            call    #txbyte
+            add     ptr, #1
+            djnz    count, #:payload
+            mov     arg, crc
+            call    #txword
+            mov     arg, crc
+            shr     arg, #16
+            call    #txword
+            jmp     #frames
 
 ; --- I2C, 24xx256 EEPROM ---
 
@@ -515,19 +545,9 @@ i2cdelay    mov     t0, cnt
             waitcnt t0, #0
 i2cdelay_ret ret
 
-rxmask      long    1 << RX_PIN
-txmask      long    1 << TX_PIN
 sclmask     long    1 << SCL_PIN
 sdamask     long    1 << SDA_PIN
-poly        long    $EDB8_8320
-allOnes     long    $FFFF_FFFF
-marker      long    $FFF9_FFFF
-hubEnd      long    $8000
 maxTries    long    4000
-interpreter long    ($0004 << 16) | ($F004 << 2)    ; cog 0, PAR $0004
-zero        long    0
-address     long    0
-expected    long    0
 
 ; Work registers lie past the end of the image, so they cost no load time;
 ; each is written before it is read.

@@ -60,6 +60,15 @@ TEST(Stage2ImageTest, PatchingWritesEveryParameterAndKeepsTheChecksum) {
     EXPECT_EQ(back.bitPeriod, 87u);
     EXPECT_EQ(back.baudRate, 80000000u / 87);
 
+    // A RAM load's stage 2 stops before the EEPROM part.
+    p.options |= Stage2Parameters::OPTION_CORE;
+    const std::vector<uint8_t> core = Stage2Image::Patched(p);
+    EXPECT_EQ(core.size(), 0x20 + 4 * LongAt(image, Stage2Image::CORE_END_OFFSET));
+    EXPECT_LT(core.size(), image.size() * 2 / 3);
+    EXPECT_EQ(Sum(core), 0x14);
+    EXPECT_TRUE(std::equal(core.begin() + Stage2Image::PARAMETERS_END, core.end(),
+                           image.begin() + Stage2Image::PARAMETERS_END));
+
     // The ROM protocol's loader takes it as any other image.
     TempFile file("stage2.binary", image);
     PropLoader loader(std::vector<FTDIDriver*>{});
@@ -87,7 +96,7 @@ TEST(Stage2PlanTest, ParametersFollowTheImagesClock) {
     EXPECT_EQ(plan.parameters.bitPeriod, 87u);
     EXPECT_EQ(plan.parameters.clockMode, 0x6Fu);
     EXPECT_EQ(plan.parameters.options, 0u);
-    EXPECT_EQ(plan.parameters.i2cHalfPeriod, 100u);
+    EXPECT_EQ(plan.parameters.i2cHalfPeriod, 87u); // 380 kHz, less the loop's own clocks
 
     // The reset bit is never passed on.
     EXPECT_EQ(Stage2Plan::ForRate(115200, 80000000, 0xEF, false, 1024).parameters.clockMode, 0x6Fu);
