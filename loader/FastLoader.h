@@ -23,6 +23,8 @@ public:
         bool internalClock = false; // stay on RCFAST whatever the image's clock
         uint32_t packetSize = 1024;
         int retries = 3; // sends of a frame after the first
+        // SCL; 1 MHz suits only EEPROMs made for it (24FC256).
+        uint32_t i2cRate = Stage2Plan::DEFAULT_I2C_RATE;
     };
 
     // What happened, for the caller and the tests.
