@@ -204,7 +204,8 @@ TEST_F(FastLoaderTest, AnRcfastImageLoadsAtTheInternalClocksRateCalibrating) {
     const FastLoader::Outcome outcome = Loader().Load(image, false);
     EXPECT_EQ(outcome.rate, 115200u);
     ASSERT_EQ(peer.stageOnes.size(), 1u);
-    EXPECT_EQ(peer.stageOnes[0].options, Stage2Parameters::OPTION_CALIBRATE);
+    EXPECT_EQ(peer.stageOnes[0].options,
+              Stage2Parameters::OPTION_CALIBRATE | Stage2Parameters::OPTION_CORE);
     EXPECT_EQ(peer.stageOnes[0].clockMode, 0u);
     EXPECT_TRUE(notices.empty());
 }
