@@ -68,7 +68,8 @@ TEST(AssemblerApp, IncludePathIsCurrentDirectoryThenIThenSystemDirectories) {
     AssemblerApp app;
     CommandLine line({"-I", "one", "-Itwo", "dir/prog.asm"});
     ASSERT_TRUE(app.PrepareRun(line.argc(), line.argv.data()));
-    EXPECT_EQ(Paths(app.includePaths), (std::vector<std::string>{current, "one", "two", system, installed}));
+    EXPECT_EQ(Paths(app.includePaths),
+              (std::vector<std::string>{current, "one", "two", system, installed}));
     EXPECT_EQ(app.outputName, "dir/prog.binary");
 
     AssemblerApp noSystem;
