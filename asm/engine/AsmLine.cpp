@@ -6,7 +6,8 @@ AsmLine::AsmLine() = default;
 
 AsmLine::AsmLine(const AsmLine& other)
     : lineNumber(other.lineNumber), address(other.address), size(other.size),
-      isLocalLabel(other.isLocalLabel), labelName(other.labelName), labelSymbol(other.labelSymbol),
+      isLocalLabel(other.isLocalLabel), isMacroLocal(other.isMacroLocal),
+      labelName(other.labelName), labelSymbol(other.labelSymbol),
       labelTable(other.labelTable), conditionBits(other.conditionBits),
       effectBits(other.effectBits), immediate(other.immediate), code(other.code),
       precondition(nullptr), instruction(other.instruction), directive(other.directive),

@@ -90,6 +90,7 @@ void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& argu
                     return;
                 }
                 copy->labelName = local->second;
+                copy->isMacroLocal = true;
             }
         }
         assembler.AddLine(std::move(copy));

@@ -81,8 +81,10 @@ public:
     // Coded messages, printed as "A%04X: <message>".
     void ReportError(int line, int column, int code, ...);
     void ReportWarning(int line, int column, int code, ...);
-    // Error 24, "Expected <description> got <name of kindFound>".
-    void ReportExpected(int kindFound, int line, int column, const char* description);
+    // Error 24, "Expected <description> got <name of kindFound>"; a word
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    void ReportExpected(int kindFound, int line, int column, const char* description,
+                        const char* wordFound = nullptr);
 
     // --- Line operations --------------------------------------------------
     // Hands a new line to the engine: recorded into the innermost open block,
@@ -160,8 +162,10 @@ private:
     // The table for the line's label; null, reported, for a local label
     // with no global label before it.
     SymbolTable* LabelTableOf(const AsmLine& line);
+    static bool IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
+    void RefuseCondition(const AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
     void CloseBlocksLeftOpen(size_t openBefore);

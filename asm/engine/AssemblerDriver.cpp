@@ -105,12 +105,15 @@ void Assembler::RunPass1(Tokenizer& fileTokenizer) {
 void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
+    // Every line is emitted against the cog base in force where it stands:
+    // the `cog` and `cogbase` lines move it again as they are replayed.
+    cogBase = CODE_START;
     for (size_t i = 0; i < lines.size(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
         DefineAddressSymbols(line.address);
         if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
-            line.labelSymbol->table == &symbols)
+            line.labelSymbol->table == &symbols && !line.isMacroLocal)
             currentLabel = line.labelSymbol;
         if (line.directive) {
             line.directive->Replay(*this, line);

@@ -34,6 +34,13 @@ bool FitsLine(Assembler& assembler, const AsmLine& line, const TokenStream& oper
     return false;
 }
 
+// An element ends at a comma or at the end of the line: a second operand
+// without a comma between (`long 1 2`) is reported, not dropped.
+bool EndsElement(Assembler& assembler, const TokenStream& operands) {
+    return operands.CurrentKind() == TOKEN_LIST_SEPARATOR ||
+           CheckReachedEnd(assembler, operands, "list separator or end of line");
+}
+
 class LongDirective : public Directive {
 public:
     LongDirective() : Directive("long") {}
@@ -68,6 +75,8 @@ public:
                 return false;
             int before = operands.cursor;
             uint32_t value = static_cast<uint32_t>(Evaluate(assembler, operands));
+            if (!EndsElement(assembler, operands))
+                return false;
             WriteElement(image, line, value, index++);
             if (operands.cursor == before)
                 break; // nothing consumed: the rest cannot be read
@@ -166,7 +175,10 @@ public:
             if (!FitsLine(assembler, line, operands, at - line.address, 1))
                 return false;
             int before = operands.cursor;
-            image.WriteByte(at++, static_cast<uint8_t>(Evaluate(assembler, operands)));
+            uint8_t value = static_cast<uint8_t>(Evaluate(assembler, operands));
+            if (!EndsElement(assembler, operands))
+                return false;
+            image.WriteByte(at++, value);
             if (operands.cursor == before)
                 break; // nothing consumed: the rest cannot be read
         }

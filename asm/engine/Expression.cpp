@@ -298,6 +298,7 @@ int64_t Expression::Evaluate(Assembler& assembler, TokenStream& stream) {
                                   ERROR_INVALID_TOKEN);
         kind = stream.NextRaw();
     }
+    reachedEnd = kind == TOKEN_EOF;
     return value;
 }
 
@@ -480,7 +481,10 @@ int64_t ExpressionParser::Primary() {
     if (IsSymbolOperandStart(kind, expression.KindOf(OPERATOR_ADDRESS),
                              expression.KindOf(OPERATOR_CURRENT))) {
         int64_t value = 0;
-        if (expression.ResolveOperand(assembler, stream, &value) == TOKEN_WHITESPACE)
+        // White space follows the operand, or the operand is the stream's
+        // last token (resolved or reported): either way it is used up.
+        int after = expression.ResolveOperand(assembler, stream, &value);
+        if (after == TOKEN_WHITESPACE || after == TOKEN_EOF)
             Advance();
         return value;
     }
@@ -529,8 +533,11 @@ void ExpressionParser::SkipGroup() {
 
 int64_t DefaultExpression::Evaluate(Assembler& assembler, TokenStream& stream) {
     // An empty expression (nothing but white space left) is 0, silently.
+    reachedEnd = true;
     if (stream.Next() == TOKEN_EOF)
         return 0;
     ExpressionParser parser{assembler, stream, *this};
-    return parser.Comparison();
+    int64_t value = parser.Comparison();
+    reachedEnd = parser.exhausted;
+    return value;
 }
