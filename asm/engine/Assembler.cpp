@@ -166,9 +166,10 @@ void Assembler::ReplayBlock(AsmBlock& block) {
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
-        if (!ChargeExpansion(recorded))
+        std::unique_ptr<AsmLine> copy = ExpansionCopy(*this, recorded);
+        if (!copy || !ChargeExpansion(*copy))
             return;
-        AddLine(std::make_unique<AsmLine>(recorded));
+        AddLine(std::move(copy));
     }
 }
 

@@ -5,6 +5,7 @@
 // placed lines, the global symbols, the image, the evaluator and the
 // file-name stack.
 
+#include "asm/engine/HubWriteMap.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/SymbolTable.h"
@@ -32,6 +33,7 @@ class Tokenizer;
 class TokenStream;
 struct AsmBlock;
 struct AsmLine;
+struct MacroExpansion;
 
 class Assembler {
 public:
@@ -126,17 +128,19 @@ public:
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
-    int32_t pass = 0; // 1 while reading, 2 while emitting
+    HubWriteMap hubWrites; // pass 2: the line that wrote each hub byte
+    int32_t pass = 0;      // 1 while reading, 2 while emitting
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
     std::unique_ptr<Expression> expression;
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
-    daReda::PathList* includePaths = nullptr;    // not owned; may be none
+    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
+    daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;
     uint32_t cogBase = 0;
     uint32_t clockFrequency = 0;
@@ -171,6 +175,7 @@ private:
     void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;
     void DumpStream(const TokenStream& stream) const;

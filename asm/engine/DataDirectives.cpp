@@ -7,6 +7,7 @@
 #include "asm/engine/Directive.h"
 #include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/ROMImage.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
 #include "core/Strings.h"
@@ -44,7 +45,16 @@ bool EndsElement(Assembler& assembler, const TokenStream& operands) {
 class LongDirective : public Directive {
 public:
     LongDirective() : Directive("long") {}
-    LongDirective(const char* keyword, uint32_t bytes) : Directive(keyword), elementSize(bytes) {}
+    LongDirective(const char* keyword, uint32_t bytes, int misalignedWarning)
+        : Directive(keyword), elementSize(bytes), misalignedWarning(misalignedWarning) {}
+
+    // Data off its natural boundary is still written, but code reading it
+    // with rdlong or rdword would not find it there: a warning.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (line.size > 0 && line.address % elementSize != 0)
+            assembler.ReportWarning(line.lineNumber, 0, misalignedWarning, line.address);
+        return true;
+    }
 
     // Keeps every token, white space included; each comma starts one more
     // element, so the size is 4 x (commas + 1), and 0 without operands.
@@ -90,11 +100,12 @@ public:
 
 private:
     const uint32_t elementSize = 4;
+    const int misalignedWarning = WARNING_MISALIGNED_LONG;
 };
 
 class WordDirective : public LongDirective {
 public:
-    WordDirective() : LongDirective("word", 2) {}
+    WordDirective() : LongDirective("word", 2, WARNING_MISALIGNED_WORD) {}
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override {

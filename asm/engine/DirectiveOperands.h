@@ -41,8 +41,7 @@ inline int64_t Evaluate(Assembler& assembler, TokenStream& stream) {
 // Reports the token the last Evaluate of `stream` stopped at, if it did not
 // reach the stream's end: `expected` names what may stand there instead.
 // True when nothing was left over.
-inline bool CheckReachedEnd(Assembler& assembler, const TokenStream& stream,
-                            const char* expected) {
+inline bool CheckReachedEnd(Assembler& assembler, const TokenStream& stream, const char* expected) {
     if (!assembler.expression || assembler.expression->reachedEnd)
         return true;
     assembler.ReportExpected(stream.CurrentKind(), stream.CurrentLine(), stream.CurrentColumn(),

@@ -357,8 +357,15 @@ struct ExpressionParser {
                                  description);
     }
     // Takes the token of `code`; any other token is reported and skipped.
+    // At the end of the stream it is missing at the line's end, just past
+    // the last token, where the cursor still stands.
     void Expect(uint32_t code) {
-        if (!Is(code) && !(unbalanced && code == OPERATOR_CLOSE))
+        if (unbalanced && code == OPERATOR_CLOSE)
+            ;
+        else if (exhausted)
+            assembler.ReportExpected(TOKEN_EOL, stream.CurrentLine(), stream.CurrentColumn() + 1,
+                                     expression.KindName(expression.base + code));
+        else if (!Is(code))
             ReportExpected(expression.KindName(expression.base + code));
         Advance();
     }
@@ -481,11 +488,11 @@ int64_t ExpressionParser::Primary() {
     if (IsSymbolOperandStart(kind, expression.KindOf(OPERATOR_ADDRESS),
                              expression.KindOf(OPERATOR_CURRENT))) {
         int64_t value = 0;
-        // White space follows the operand, or the operand is the stream's
-        // last token (resolved or reported): either way it is used up.
         int after = expression.ResolveOperand(assembler, stream, &value);
-        if (after == TOKEN_WHITESPACE || after == TOKEN_EOF)
+        if (after == TOKEN_WHITESPACE)
             Advance();
+        else if (after == TOKEN_EOF && stream.cursor + 1 >= stream.Count())
+            exhausted = true; // the operand was the stream's last token
         return value;
     }
     if (kind == TOKEN_INTEGER || kind == TOKEN_BOOLEAN) {
@@ -536,8 +543,10 @@ int64_t DefaultExpression::Evaluate(Assembler& assembler, TokenStream& stream) {
     reachedEnd = true;
     if (stream.Next() == TOKEN_EOF)
         return 0;
+    const uint32_t errorsBefore = assembler.errorCount;
     ExpressionParser parser{assembler, stream, *this};
     int64_t value = parser.Comparison();
-    reachedEnd = parser.exhausted;
+    // After an error inside the expression the tokens left are no news.
+    reachedEnd = parser.exhausted || assembler.errorCount != errorsBefore;
     return value;
 }

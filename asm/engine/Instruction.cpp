@@ -231,6 +231,13 @@ uint32_t Instruction::SourceField(Assembler& assembler, AsmLine& line) {
     return (line.immediate ? InstructionWord::I_BIT : 0) | s;
 }
 
+bool Instruction::Place(Assembler& assembler, AsmLine& line) {
+    if (line.size == 0 || (line.address & 3u) == 0)
+        return true;
+    assembler.ReportError(line.lineNumber, 0, ERROR_MISALIGNED_INSTRUCTION, line.address);
+    return false;
+}
+
 bool Instruction::Emit(Assembler& assembler, AsmLine& line, ROMImage& image) {
     line.code = line.effectBits | line.conditionBits | opcode;
     line.code |= DestinationField(assembler, line);
