@@ -8,7 +8,7 @@
 // (condition defaults to never).
 
 #include "asm/engine/Directive.h"
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 #include "core/MemoryStream.h"
 
 #include <gtest/gtest.h>

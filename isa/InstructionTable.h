@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "asm/frontend/InstructionWord.h"
+#include "isa/InstructionWord.h"
 
 // The cog instruction set as plain data. The assembler builds its instruction
 // keywords from these rows, and anything that reads code back (a disassembler)

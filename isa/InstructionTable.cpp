@@ -1,4 +1,4 @@
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 
 #include <cstring>
 
