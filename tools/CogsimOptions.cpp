@@ -33,19 +33,19 @@ struct OptionRow {
 };
 
 const OptionRow OPTIONS[] = {
-    {OPT_SECONDS, 't', nullptr, "SECONDS", "Run for this much simulated time (default 1 second)."},
-    {OPT_CLOCKS, 'n', nullptr, "CLOCKS", "Run for this many system clocks instead."},
+    {OPT_SECONDS, 't', nullptr, "SECONDS", "Run this long in simulated time (default 1 second)."},
+    {OPT_CLOCKS, 'n', nullptr, "CLOCKS", "Run this many system clocks instead."},
     {OPT_UNTIL_PIN, '\0', "until-pin", "PIN=LEVEL",
-     "Stop as soon as pin PIN (0..31) is at LEVEL (0 or 1); repeatable."},
+     "Stop when pin PIN (0..31) turns LEVEL (0, 1); repeatable."},
     {OPT_TRACE_PINS, '\0', "trace-pins", "MASK",
-     "Print each change of the pins in MASK with its clock count and time."},
+     "Print each change of these pins, with clock and time."},
     {OPT_VCD, '\0', "vcd", "FILE", "Write a value change dump of the pins to FILE."},
-    {OPT_UART, '\0', "uart", "PIN@BAUD",
-     "Decode the pin's serial output (8N1) to standard output; repeatable."},
-    {OPT_UART_IN, '\0', "uart-in", "PIN@BAUD", "Send standard input to the pin as serial data."},
-    {OPT_DUMP_HUB, '\0', "dump-hub", "FILE", "Write the 32 KB of hub memory to FILE at the end."},
+    {OPT_UART, '\0', "uart", "PIN@BAUD", "Print the pin's serial output (8N1); repeatable."},
+    {OPT_UART_IN, '\0', "uart-in", "PIN@BAUD",
+     "Send standard input to the pin as serial data (8N1)."},
+    {OPT_DUMP_HUB, '\0', "dump-hub", "FILE", "Write the 32 KB hub memory to FILE at the end."},
     {OPT_DUMP_COG, '\0', "dump-cog", "N", "Print cog N's 512 registers at the end; repeatable."},
-    {OPT_ROM, '\0', "rom", "FILE", "Use this 32 KB ROM image instead of the computed tables."},
+    {OPT_ROM, '\0', "rom", "FILE", "Use a 32 KB ROM image instead of the computed tables."},
     {OPT_HELP, 'h', "help", nullptr, "Show this help."},
     {OPT_VERSION, '\0', "version", nullptr, "Show the version."},
 };
@@ -309,7 +309,7 @@ std::string CogsimOptions::Usage() {
             left += std::string("--") + row.longName;
         if (row.argument)
             left += std::string(" ") + row.argument;
-        left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
+        left.resize(std::max<size_t>(left.size() + 1, 26), ' ');
         text += left + row.help + "\n";
     }
     return text;
