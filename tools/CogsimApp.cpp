@@ -4,13 +4,10 @@
 #include <cstring>
 
 #include "core/FileStream.h"
+#include "packaging/Version.h"
 #include "tools/CogsimOptions.h"
 #include "tools/CogsimRun.h"
 #include "tools/OutputFile.h"
-
-#ifndef COGSIM_VERSION
-#define COGSIM_VERSION "0"
-#endif
 
 void CogsimApp::PrintUsage(std::FILE* file) {
     std::fputs("cogsim - runs a Propeller P8X32A .binary image on an emulated chip\n\n"
@@ -38,7 +35,7 @@ int CogsimApp::Run(int argc, char** argv) {
         return EXIT_OK;
     }
     if (options.version) {
-        std::fputs("cogsim " COGSIM_VERSION "\n", out);
+        std::fprintf(out, "cogsim %s\n", cogforge::VERSION);
         return EXIT_OK;
     }
     int status = Simulate(options);
