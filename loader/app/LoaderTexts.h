@@ -13,14 +13,24 @@ constexpr const char* CAPTION = "Quellon Loader";
 constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
 constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
-constexpr const char* USAGE_BODY = "Usage: propflash [options] <filename>\n\n"
-                                   "Options:\n"
-                                   "  -P             Invoke Prop Loader\n"
-                                   "Proploader Specific:\n"
-                                   "  -e             Program EEPROM\n";
+constexpr const char* USAGE_BODY =
+    "Usage: propflash [options] <filename>\n\n"
+    "Options:\n"
+    "  -P             Invoke Prop Loader\n"
+    "Proploader Specific:\n"
+    "  -e             Program EEPROM\n"
+    "  -f             Fast load: a second stage at a high baud rate\n"
+    "                 (the ROM protocol if it fails)\n"
+    "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
+    "  -i             Fast load on the internal clock (115200 baud)\n"
+    "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
 
 constexpr const char* MISSING_ARGUMENT = "Option %c requires argument";
 constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
+constexpr const char* INVALID_RATE = "Invalid baud rate for -s: %s (9600 to 3000000)";
+constexpr const char* READ_AND_UPLOAD = "-u reads the EEPROM: give no image file with it";
+constexpr const char* PROGRESS_EEPROM_READ = "Reading EEPROM ...";
+constexpr const char* FAST_LOAD = "&Fast load";
 constexpr const char* BOOTLOADER_UNSUPPORTED =
     "Bootloader command line options are not yet supported";
 constexpr const char* NO_DISPLAY = "No display available: the dialog cannot open.\n"

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -59,6 +60,8 @@ void PropLoaderDlg::BuildLayout() {
     commands->Add(connectButton, wxSizerFlags(0));
     commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT, 5));
     commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    fastLoadBox = new wxCheckBox(box, ID_FAST_LOAD, LoaderTexts::FAST_LOAD);
+    commands->Add(fastLoadBox, wxSizerFlags(0).Centre().Border(wxLEFT, 10));
     top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
     auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);
@@ -140,6 +143,7 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
     if (path.empty()) {
         return;
     }
+    session.fastLoad = fastLoadBox->IsChecked();
     try {
         if (!session.Upload(std::string(path.fn_str()), programEeprom, ui, this,
                             LoaderTexts::PROGRESS_DIALOG)) {

@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 class wxButton;
+class wxCheckBox;
 class wxStaticText;
 
 // The loader's one window: connect to a board, then write an image into the
@@ -21,6 +22,7 @@ public:
         ID_VERSION = 6002,
         ID_WRITE_RAM = 6003,
         ID_PROGRAM_EEPROM = 6004,
+        ID_FAST_LOAD = 6005,
     };
 
     PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -46,4 +48,5 @@ private:
     wxButton* writeRamButton = nullptr;
     wxButton* programEepromButton = nullptr;
     wxStaticText* versionText = nullptr;
+    wxCheckBox* fastLoadBox = nullptr; // uploads use the fast load
 };

@@ -18,3 +18,14 @@ void RunCommandLineUpload(LoaderSession& session, const std::string& fileName, b
     }
     session.Drop();
 }
+
+void RunCommandLineEepromRead(LoaderSession& session, const std::string& path, LoaderUi& ui) {
+    try {
+        session.Connect();
+        session.ReadEeprom(path, ui, nullptr, LoaderTexts::PROGRESS_EEPROM_READ);
+    } catch (...) {
+        session.Drop();
+        throw;
+    }
+    session.Drop();
+}

@@ -11,3 +11,7 @@ class LoaderUi;
 // in session have been dropped.
 void RunCommandLineUpload(LoaderSession& session, const std::string& fileName, bool programEeprom,
                           LoaderUi& ui);
+
+// Connects, reads the board's EEPROM into the file at path, and disconnects;
+// failures raise as above.
+void RunCommandLineEepromRead(LoaderSession& session, const std::string& path, LoaderUi& ui);

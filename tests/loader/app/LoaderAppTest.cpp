@@ -17,7 +17,12 @@ const std::string USAGE = "Quellon Loader Version 0.6.0\n"
                           "Options:\n"
                           "  -P             Invoke Prop Loader\n"
                           "Proploader Specific:\n"
-                          "  -e             Program EEPROM\n";
+                          "  -e             Program EEPROM\n"
+                          "  -f             Fast load: a second stage at a high baud rate\n"
+                          "                 (the ROM protocol if it fails)\n"
+                          "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
+                          "  -i             Fast load on the internal clock (115200 baud)\n"
+                          "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
 const std::string WRONG_FILE =
     "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 
