@@ -79,6 +79,89 @@ def read_upload(results):
     return {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", text)}
 
 
+def read_fastload(results):
+    """The lines of cogforge_fastload_bench, each a dict; empty when absent."""
+    path = os.path.join(results, "fastload.txt")
+    if not os.path.exists(path):
+        return []
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("fastload "):
+                rows.append(dict(re.findall(r"(\w+)=(\S+)", line)))
+    return rows
+
+
+FAST_RAM_S = 1.0
+FAST_EEPROM_S = 4.5
+
+
+def fastload_section(rows):
+    """The fast load's targets and table (docs/fast-load.md), as lines."""
+    def find(board, mode, i2c=None):
+        for row in rows:
+            if row.get("board") == board and row.get("mode") == mode and \
+                    (i2c is None or row.get("i2c_hz") == i2c):
+                return row
+        return None
+
+    out = []
+    w = out.append
+    ram = find("model", "ram")
+    eeprom = find("model", "eeprom", "380000")
+    fast_i2c = find("model", "eeprom", "1000000")
+    rom = find("model", "rom")
+    if not (ram and eeprom and rom):
+        return out
+    w("## Fast load (`propflash -f`)")
+    w("")
+    w("`cogforge_fastload_bench` loads a 32,760-byte image (the largest the boot loader "
+      "starts: the hub less its two stack longs) for 80 MHz from a 5 MHz crystal. On the "
+      "simulated board every byte's wire time is modelled in both directions, stage 2 is "
+      "its protocol model (`loader/sim/SimulatedStage2`) with the chip's clocks for its CRC "
+      "and checks, the I2C rate and the EEPROM's 5 ms page write, and the time is virtual: "
+      "from the reset of stage 1 to the image running (RAM), and for the EEPROM also from "
+      "the report that the image checked to the verify's end (program plus verify).")
+    w("")
+    w("| Target | Measured | |")
+    w("|---|---|---|")
+    w("| 32 KB RAM load within %.1f s from reset to running | %.3f s at %s baud (ROM protocol: %.2f s, %.1fx) | %s |"
+      % (FAST_RAM_S, float(ram["seconds"]), ram["rate"], float(rom["seconds"]),
+         float(rom["seconds"]) / float(ram["seconds"]), verdict(float(ram["seconds"]) <= FAST_RAM_S)))
+    w("| EEPROM program plus verify of 32 KB within %.1f s | %.3f s at 380 kHz SCL (whole run %.3f s) | %s |"
+      % (FAST_EEPROM_S, float(eeprom["program_verify_s"]), float(eeprom["seconds"]),
+         verdict(float(eeprom["program_verify_s"]) <= FAST_EEPROM_S)))
+    if fast_i2c:
+        w("| the same with a 1 MHz EEPROM (24FC256; `FastLoader::Options::i2cRate`) | %.3f s (whole run %.3f s) | %s |"
+          % (float(fast_i2c["program_verify_s"]), float(fast_i2c["seconds"]),
+             verdict(float(fast_i2c["program_verify_s"]) <= FAST_EEPROM_S)))
+    w("")
+    if float(eeprom["program_verify_s"]) > FAST_EEPROM_S:
+        w("**The EEPROM target is missed at the default SCL rate**: the 512 page writes take "
+          "2.56 s of write cycles, and each of the three passes over the 32 KB (the page "
+          "comparison, the pages' data, the verify) takes about 0.8 s at 380 kHz, the "
+          "fastest the 24LC256's 400 kHz mode allows (its 1.3 us SCL low time). An EEPROM "
+          "made for 1 MHz meets it (row above); the rate is not raised by default, since "
+          "too fast a clock corrupts a slower part.")
+        w("")
+    emulated = [row for row in rows if row.get("board") == "emulator" and "mode" in row]
+    if emulated:
+        w("With the real stage 2 on the emulated chip (`loader/sim/EmulatedBoardPort`):")
+        w("")
+        w("| Mode | Rate | Simulated time | Program + verify | Image runs |")
+        w("|---|---:|---:|---:|---|")
+        for row in emulated:
+            w("| %s | %s | %.3f s | %s | %s |"
+              % (row["mode"], row["rate"], float(row["seconds"]),
+                 "%.3f s" % float(row["program_verify_s"]) if row["mode"] == "eeprom" else "",
+                 "yes" if row.get("running") == "1" else "no"))
+    else:
+        w("The emulator did not boot images when this ran, so the real stage 2 was not "
+          "timed on the emulated chip.")
+    w("")
+    return out
+
+
 def read_micro(results):
     with open(os.path.join(results, "micro.json")) as f:
         return json.load(f)["benchmarks"]
@@ -337,6 +420,7 @@ def main():
       % (int(upload["longs"]), format(int(upload["bytes_sent"]), ","), upload["wire_s"],
          upload["upload_s"], ratio))
     w("")
+    out.extend(fastload_section(read_fastload(results)))
     w("## Micro-benchmarks")
     w("")
     w("Google Benchmark, `bench/cogforge_bench`: the tokenizer over the full-hub instruction "
