@@ -245,11 +245,10 @@ TEST(Assembler, PassTwoWarnsBelowTheHeaderAndRefusesBytesPastHubMemory) {
     EXPECT_EQ(
         "t.asm(16,0) warning: A0002: Code or data below $20 will be overwritten by the "
         "header and loader\n"
-        "t.asm(32766,0) error: Code or data at $7FFE runs past the end of hub memory ($8000)\n"
-        "t.asm(36864,0) error: Code or data at $9000 runs past the end of hub memory ($8000)\n",
-        testing::internal::GetCapturedStderr());
+        "t.asm(32766,0) error: Code or data at $7FFE runs past the end of hub memory ($8000)\n",
+        testing::internal::GetCapturedStderr()); // once: the $9000 line is past the end too
     EXPECT_EQ(0x7FFCu, assembler.image.highWater);
-    EXPECT_EQ(2u, assembler.errorCount);
+    EXPECT_EQ(1u, assembler.errorCount);
 }
 
 TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
