@@ -20,6 +20,10 @@ public:
 
     // The same without a length limit.
     bool FindFile(const char* name, std::string& out) const;
+
+    // The first path under which `name` exists at all (a directory, an
+    // unreadable file), for saying why FindFile found nothing to read.
+    bool FindExisting(const char* name, std::string& out) const;
 };
 
 } // namespace daReda

@@ -165,13 +165,13 @@ int AssemblerApp::Assemble() {
     Assembler assembler(options);
     assembler.includePaths = &includePaths; // searched, not owned
     bool opened = assembler.Assemble(inputName.c_str());
+    // The dumps went to standard output: a full disk must not pass for a
+    // complete listing.
+    CheckStandardOutput(assembler);
     // An image with an error in it would load and run as if it were sound;
     // the last good image stays, older than the source.
     if (opened && assembler.errorCount == 0)
         WriteImage(assembler);
-    // The dumps went to standard output: a full disk must not pass for a
-    // complete listing.
-    CheckStandardOutput(assembler);
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),

@@ -237,7 +237,8 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     if (!ChargeExpansion(INCLUDE_COST, line))
         return false;
     std::string path = name;
-    if (includePaths && !includePaths->FindFile(name, path)) {
+    if (includePaths && !includePaths->FindFile(name, path) &&
+        !includePaths->FindExisting(name, path)) {
         ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
