@@ -10,22 +10,16 @@
 #include "core/AtomicFile.h"
 #include "core/Getopt.h"
 #include "core/Paths.h"
-
-namespace {
-
-// The program's version, as the banner and --version show it.
-const char* const version = "0.7.1";
-
-} // namespace
+#include "packaging/Version.h"
 
 void AssemblerApp::PrintBanner() {
     std::printf("cogforge %s - Propeller P8X32A macro assembler\n"
                 "Copyright (c) the cogforge developers\n\n",
-                version);
+                cogforge::VERSION);
 }
 
 void AssemblerApp::PrintVersion() {
-    std::printf("cogforge %s\n", version);
+    std::printf("cogforge %s\n", cogforge::VERSION);
 }
 
 // `--help` and `--version` before the file name; other words starting with
@@ -132,7 +126,11 @@ void AssemblerApp::AddSystemIncludePath() {
     const char* programDirectory = daReda::ProgramDirectory();
     if (!programDirectory)
         return; // without the executable's place there is no system directory to add
+    // Beside bin/ in the build tree and an unpacked tree; in the data
+    // directory of an installed prefix (/usr/bin and /usr/share/cogforge).
     includePaths.Add(daReda::ResolvePath(std::string("../Include"), programDirectory).c_str());
+    includePaths.Add(
+        daReda::ResolvePath(std::string("../share/cogforge/include"), programDirectory).c_str());
 }
 
 bool AssemblerApp::PrepareRun(int argc, char** argv) {

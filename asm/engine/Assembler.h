@@ -9,6 +9,7 @@
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/SymbolTable.h"
+#include "packaging/Version.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -37,8 +38,9 @@ struct MacroExpansion;
 
 class Assembler {
 public:
-    // Version 0.7.1 as one number, the value of __COGFORGE.
-    static constexpr int64_t VERSION = 701;
+    // The version as one number (0.7.1 is 701), the value of __COGFORGE.
+    static constexpr int64_t VERSION =
+        cogforge::VERSION_MAJOR * 10000 + cogforge::VERSION_MINOR * 100 + cogforge::VERSION_PATCH;
     // First hub address after the header and loader; also the first cog base.
     static constexpr uint32_t CODE_START = ROMImage::CODE_START;
 

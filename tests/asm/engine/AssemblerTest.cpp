@@ -5,6 +5,7 @@
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "core/PathList.h"
+#include "tests/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,14 @@ public:
 };
 TestIncludeDirective testInclude;
 
-std::string TempDir() {
-    // One directory per process: ctest runs the tests in parallel.
-    return std::string(TEST_BINARY_DIR) + "/engine_assembler_test_" + std::to_string(getpid());
+// Removed when the test process ends.
+const std::string& TempDir() {
+    static ScratchDirectory scratch("engine_assembler_test");
+    return scratch.path;
 }
 
 std::string WriteSource(const std::string& name, const std::string& text) {
-    std::string dir = TempDir();
-    std::string command = "mkdir -p '" + dir + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    std::string path = dir + "/" + name;
+    std::string path = TempDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
