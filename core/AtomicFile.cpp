@@ -71,7 +71,8 @@ bool WriteByRename(const std::string& target, mode_t mode, const void* data, siz
         directory = ".";
     if (directory.empty())
         directory = "/";
-    std::string pattern = directory + "/." + name + ".XXXXXX";
+    // Hidden, and short enough for any file system however long the name.
+    std::string pattern = directory + "/." + name.substr(0, 200) + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     int fd = mkostemp(temporary.data(), O_CLOEXEC);

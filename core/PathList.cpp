@@ -40,20 +40,19 @@ bool PathList::FindFile(const char* name, char* out) const {
 }
 
 bool PathList::FindFile(const char* name, std::string& out) const {
-    out.clear();
-    for (const char* directory : items) {
-        out = ResolvePath(std::string(name ? name : ""), directory);
-        if (IsReadable(out))
-            return true;
-    }
-    return false;
+    return FindFirst(name, out, IsReadable);
 }
 
 bool PathList::FindExisting(const char* name, std::string& out) const {
+    return FindFirst(name, out, Exists);
+}
+
+bool PathList::FindFirst(const char* name, std::string& out,
+                         bool (*accept)(const std::string&)) const {
     out.clear();
     for (const char* directory : items) {
         out = ResolvePath(std::string(name ? name : ""), directory);
-        if (Exists(out))
+        if (accept(out))
             return true;
     }
     return false;
