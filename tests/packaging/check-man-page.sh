@@ -6,6 +6,9 @@ set -euo pipefail
 page=$1
 completion=$2
 shift 2
+for file in "$page" "$completion"; do
+    [ -f "$file" ] || { echo "missing: $file" >&2; exit 1; }
+done
 
 # The usage, on standard output or standard error, whatever the status.
 usage=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$@" 2>&1 || true)
