@@ -4,10 +4,10 @@
 #   check-installed-tree.sh BUILD-DIR SOURCE-DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+source_dir=$(cd "$2" && pwd)
 version=$3
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/keep-install-manifest.sh"
 
 prefix=$scratch/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -32,7 +32,7 @@ done
 # A bundled example that includes propeller.inc, assembled by the installed
 # program; the image is the one the build tree's program writes.
 mkdir "$scratch/work"
-cp "$source/examples/blink.asm" "$scratch/work/"
+cp "$source_dir/examples/blink.asm" "$scratch/work/"
 cd "$scratch/work"
 "$bin/cogforge" -q blink.asm || fail "installed cogforge failed on blink.asm"
 "$build/bin/cogforge" -q -o reference.binary blink.asm
