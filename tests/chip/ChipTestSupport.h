@@ -34,6 +34,8 @@ inline uint32_t Op(const char* mnemonic, uint32_t d, uint32_t s, uint32_t effect
     const InstructionRow* row = FindInstructionRow(mnemonic);
     if (!row)
         std::abort();
+    if (row->instructionClass == INSTRUCTION_NOP)
+        condition = 0;
     uint32_t word = row->opcode | condition << CON_SHIFT | (d & FIELD_MASK) << DEST_SHIFT;
     word |= row->instructionClass == INSTRUCTION_HUB ? row->hubOperation : (s & FIELD_MASK);
     if (row->writesResult)
