@@ -25,6 +25,7 @@ void ChipState::ResetState() {
     levels = hostLevels;
     outputs = directions = 0;
     drivingCounters = 0;
+    lastPinChange = 0;
 }
 
 void ChipState::SetClockMode(uint8_t mode, uint64_t at) {
@@ -83,8 +84,11 @@ RunResult ChipState::RunUntil(uint64_t target) {
             CounterEvent(who, counter);
         else
             Execute(who);
-        if (stopRequested)
+        if (stopRequested) {
+            // The run ends where the change that asked for it is seen.
+            now = std::max(now, std::min(lastPinChange, target));
             return RunResult::StopRequested;
+        }
     }
 }
 

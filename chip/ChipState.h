@@ -51,6 +51,7 @@ public:
     std::vector<Listener> listeners;
     int nextListenerId = 1;
     bool notifying = false;
+    uint64_t lastPinChange = 0; // clock of the last change told to the listeners
     bool pinsDirty = false;
     int drivingCounters = 0; // counters with an output pin enabled
 

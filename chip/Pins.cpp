@@ -67,6 +67,7 @@ void ChipState::UpdatePins(uint64_t at) {
         if (!listeners.empty()) {
             PinEvent event;
             event.clock = at;
+            lastPinChange = at;
             event.levels = newLevels;
             event.previous = previous;
             event.outputs = out;
