@@ -51,7 +51,7 @@ protected:
         board.ledChanges.clear();
         FastLoader fast(board, FastLoader::Options());
         const FastLoader::Outcome outcome = fast.Load(image, eeprom);
-        board.RunFor(0.01);
+        board.RunFor(0.05); // the clock's settling wait, then the image
         return outcome;
     }
 
