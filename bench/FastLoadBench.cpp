@@ -38,8 +38,8 @@ std::vector<uint8_t> Image() {
     for (uint32_t i = 0; image.size() < IMAGE_BYTES; ++i)
         image.push_back(uint8_t(i * 2654435761u >> 24));
     const uint16_t end = uint16_t(image.size());
-    const uint16_t words[][2] = {{8, end}, {10, uint16_t(end + 8)}, {14, uint16_t(end + 4)},
-                                 {16, uint16_t(end - 16)}};
+    const uint16_t words[][2] = {
+        {8, end}, {10, uint16_t(end + 8)}, {14, uint16_t(end + 4)}, {16, uint16_t(end - 16)}};
     for (const auto& w : words) {
         image[w[0]] = uint8_t(w[1]);
         image[w[0] + 1] = uint8_t(w[1] >> 8);
@@ -75,6 +75,7 @@ void ModelRun(const std::vector<uint8_t>& image, bool eeprom, uint32_t i2cRate) 
     };
     const double start = Now();
     const FastLoader::Outcome outcome = fast.Load(image, eeprom);
+    // Stage 2 already runs on the image's clock: it starts the image at once.
     const double end = Now();
     std::printf("fastload board=model mode=%s i2c_hz=%u rate=%u bytes=%zu seconds=%.3f "
                 "program_verify_s=%.3f running=%d\n",
@@ -111,14 +112,15 @@ void EmulatorRun(const std::vector<uint8_t>& image, bool eeprom) {
             programStart = board.Seconds();
     };
     const FastLoader::Outcome outcome = fast.Load(image, eeprom);
-    // Running: the image's first instructions drive P16 high.
-    board.RunFor(0.001);
-    const double end = board.Seconds();
+    // Running: the image's first instructions drive P16 high, after the
+    // launch's clock settling wait.
+    for (int i = 0; i < 100 && board.ledChanges.empty(); ++i)
+        board.RunFor(0.001);
+    const double end = board.firstLedSeconds;
     std::printf("fastload board=emulator mode=%s i2c_hz=%u rate=%u bytes=%zu seconds=%.3f "
                 "program_verify_s=%.3f running=%d\n",
                 eeprom ? "eeprom" : "ram", unsigned(Stage2Plan::DEFAULT_I2C_RATE),
-                unsigned(outcome.rate), image.size(), end,
-                eeprom ? end - programStart : 0.0,
+                unsigned(outcome.rate), image.size(), end, eeprom ? end - programStart : 0.0,
                 !board.ledChanges.empty() && board.ledChanges.back() == 0x00010000 ? 1 : 0);
 }
 

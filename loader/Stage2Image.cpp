@@ -37,6 +37,10 @@ std::vector<uint8_t> Patched(const Stage2Parameters& parameters) {
     PutLong(image, OPTIONS_OFFSET, parameters.options);
     PutLong(image, I2C_HALF_PERIOD_OFFSET, parameters.i2cHalfPeriod);
     PutLong(image, SETTLE_OFFSET, parameters.settleLoops);
+    // The boot loader starts stage 2 on this clock already (after its own
+    // settling wait), so stage 2 has nothing to switch.
+    PutLong(image, 0, parameters.clockFrequency);
+    image[CLOCK_MODE_HEADER_OFFSET] = uint8_t(parameters.clockMode);
     image[CHECKSUM_OFFSET] = 0;
     uint8_t sum = 0;
     for (uint8_t byte : image)

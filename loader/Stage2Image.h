@@ -40,6 +40,8 @@ constexpr size_t SETTLE_OFFSET = 0x40;
 // Read only: the cog address where the EEPROM part starts.
 constexpr size_t CORE_END_OFFSET = 0x44;
 constexpr size_t PARAMETERS_END = 0x48;
+// The header's clock mode byte (its frequency is the long at 0).
+constexpr size_t CLOCK_MODE_HEADER_OFFSET = 4;
 // The header byte that makes the image's bytes add up to $14.
 constexpr size_t CHECKSUM_OFFSET = 5;
 

@@ -6,6 +6,7 @@
 #include "chip/io/SimTime.h"
 #include "loader/PropLoader.h"
 #include "loader/PropLoaderError.h"
+#include "loader/sim/BootRomTiming.h"
 
 namespace {
 
@@ -15,20 +16,19 @@ constexpr uint32_t LED_MASK = 0x00FF0000;
 constexpr uint32_t ROM_RATE = 115200;
 // The ROM protocol on the wire: the reset pulse and wait (25 + 90 ms), the
 // calibration byte, 250 handshake bits and 258 clocks, 11 bytes a long for
-// the command, the count and the image, and the boot loader's zeroing and
-// sum of the hub at RCFAST (about 32 clocks a byte, 12 MHz).
+// the command, the count and the image, and the boot loader's check of the
+// hub's sum (BootRomTiming, at the typical 12 MHz).
 constexpr double RESET_SECONDS = 0.115;
 constexpr double HANDSHAKE_BYTES = 1 + 250 + 258;
 constexpr double BYTES_PER_LONG = 11;
-constexpr double HUB_CHECK_SECONDS = 32768.0 * 32 / 12e6;
-// The boot loader's EEPROM program and verify steps, for the fallback.
-constexpr double ROM_EEPROM_SECONDS = 2.1;
+constexpr uint32_t TYPICAL_RCFAST_MHZ = 12;
 // The longest the chip runs between looks at the host's line.
 constexpr uint64_t STEP = SimTime::PER_MILLISECOND / 10;
 
 double RomSeconds(size_t imageBytes) {
     const double bytes = HANDSHAKE_BYTES + BYTES_PER_LONG * (2 + double(imageBytes / 4));
-    return RESET_SECONDS + bytes * 10 / ROM_RATE + HUB_CHECK_SECONDS;
+    return RESET_SECONDS + bytes * 10 / ROM_RATE +
+           BootRomTimingAt(TYPICAL_RCFAST_MHZ).ramCheckMilliseconds / 1000.0;
 }
 
 // The image with its first cog instruction turned into jmp #0.
@@ -90,7 +90,8 @@ void EmulatedBoardPort::RomUpload(int32_t command) {
     double seconds = RomSeconds(userImage.size());
     if (command >= PropLoader::COMMAND_EEPROM_SHUTDOWN) {
         std::copy(userImage.begin(), userImage.end(), eeprom.memory.begin());
-        seconds += ROM_EEPROM_SECONDS;
+        const BootRomTiming& timing = BootRomTimingAt(TYPICAL_RCFAST_MHZ);
+        seconds += (timing.eepromProgramMilliseconds + timing.eepromVerifyMilliseconds) / 1000.0;
     }
     Boot(userImage, seconds);
 }
@@ -116,8 +117,11 @@ void EmulatedBoardPort::PinsChanged(const PinEvent& event) {
     const uint64_t time = ChipTime::Picoseconds(chip, event.clock);
     if (event.Changed(TX_PIN) && decoder)
         decoder->Change(time, event.Level(TX_PIN));
-    if ((event.levels ^ event.previous) & LED_MASK)
+    if ((event.levels ^ event.previous) & LED_MASK) {
+        if (ledChanges.empty())
+            firstLedSeconds = earlierSeconds + double(time) / SimTime::PER_SECOND;
         ledChanges.push_back(event.levels & LED_MASK);
+    }
 }
 
 // Runs the chip to the time given, driving P31 from the host's line.

@@ -52,6 +52,8 @@ public:
     // The levels P16 to P23 took while the chip ran, in order (the test
     // images' sign of life).
     std::vector<uint32_t> ledChanges;
+    // Seconds() at the first of them, negative before it.
+    double firstLedSeconds = -1;
     // Why the last boot failed; empty after a good one.
     std::string bootError;
     uint64_t sentFast = 0; // bytes sent above the ROM rate

@@ -13,8 +13,9 @@ constexpr uint32_t PAGE = 64;
 constexpr uint32_t RCFAST_FREQUENCY = 12000000;
 // The fastest line stage 2's receive loop follows on RCFAST.
 constexpr uint32_t CALIBRATED_MAX_RATE = RCFAST_FREQUENCY / 24;
-// The interpreter's start and stage 2's first instructions, in clocks.
-constexpr uint64_t START_CLOCKS = 20000;
+// The boot loader's launch (its 20 ms settling wait at up to 20 MHz), the
+// interpreter's start and stage 2's first instructions, in RCFAST clocks.
+constexpr uint64_t START_CLOCKS = 400000 + 20000;
 // Clocks a byte of the CRC and of the hub's zeroing and sum take (each loop
 // meets the hub every other window), and the I2C delay loop's own clocks.
 constexpr uint64_t CRC_CLOCKS = 112;
@@ -51,8 +52,11 @@ void SimulatedStage2::Start(std::vector<uint8_t>& hub, std::vector<uint8_t>& rom
     if (calibrate)
         parameters.clockFrequency = RCFAST_FREQUENCY;
     chipRate = parameters.bitPeriod ? parameters.clockFrequency / parameters.bitPeriod : 0;
-    // The oscillator's settling loop runs on RCFAST.
-    readyAt = at + (START_CLOCKS + 4ull * parameters.settleLoops) * NS / RCFAST_FREQUENCY;
+    // Stage 2 switches the clock itself (its settling loop on RCFAST) only
+    // when the boot loader did not start it on that clock.
+    const bool switches = hub[Stage2Image::CLOCK_MODE_HEADER_OFFSET] != parameters.clockMode;
+    readyAt = at + (START_CLOCKS + (switches ? 4ull * parameters.settleLoops : 0)) * NS /
+                       RCFAST_FREQUENCY;
     state = WAITING;
     launched = false;
     address = 0;

@@ -58,7 +58,10 @@ i2cHalf     long    30              ; clocks per half SCL period (at least 20)
 settle      long    50_000          ; oscillator settling loop count (4 clocks each)
 coreEnd     long    eepromPart      ; cog address of the EEPROM part (read by the host)
 
-start       mov     t1, clockMode           ; oscillator and PLL first, on RCFAST
+start       rdbyte  t1, #$0004              ; the boot loader started this image's
+            cmp     t1, clockMode   wz      ; clock: nothing to switch
+    if_z    jmp     #:clocked
+            mov     t1, clockMode           ; oscillator and PLL first, on RCFAST
             and     t1, #$78
             clkset  t1
             mov     t1, settle
@@ -66,7 +69,7 @@ start       mov     t1, clockMode           ; oscillator and PLL first, on RCFAS
             mov     t1, clockMode
             and     t1, #$7F                ; never the reset bit
             clkset  t1
-            or      outa, txmask            ; serial line idles high
+:clocked    or      outa, txmask            ; serial line idles high
             or      dira, txmask
             mov     half, bitPeriod
             shr     half, #1
@@ -207,6 +210,9 @@ launch      rdword  t1, #$0006
             cmp     t1, #$0010      wz
     if_nz   jmp     #halt
             rdbyte  t1, #$0004
+            and     t1, #$7F
+            cmp     t1, clockMode   wz      ; already on the image's clock
+    if_z    jmp     #:start
             and     t1, #$78
             clkset  t1
             mov     t1, settle
@@ -214,7 +220,7 @@ launch      rdword  t1, #$0006
             rdbyte  t1, #$0004
             and     t1, #$7F
             clkset  t1
-            coginit interpreter
+:start      coginit interpreter
 halt        mov     dira, #0
             jmp     #halt
 
