@@ -102,10 +102,12 @@ void RomRun(const std::vector<uint8_t>& image) {
                 Now() - start);
 }
 
-void EmulatorRun(const std::vector<uint8_t>& image, bool eeprom) {
+void EmulatorRun(const std::vector<uint8_t>& image, bool eeprom, uint32_t i2cRate) {
     EmulatedBoardPort board;
     board.userImage = image;
-    FastLoader fast(board, FastLoader::Options());
+    FastLoader::Options options;
+    options.i2cRate = i2cRate;
+    FastLoader fast(board, options);
     double programStart = 0;
     fast.progress = [&](int32_t stage, uint32_t, uint32_t) {
         if (stage == PropLoader::STAGE_EEPROM_PROGRAM)
@@ -119,8 +121,8 @@ void EmulatorRun(const std::vector<uint8_t>& image, bool eeprom) {
     const double end = board.firstLedSeconds;
     std::printf("fastload board=emulator mode=%s i2c_hz=%u rate=%u bytes=%zu seconds=%.3f "
                 "program_verify_s=%.3f running=%d\n",
-                eeprom ? "eeprom" : "ram", unsigned(Stage2Plan::DEFAULT_I2C_RATE),
-                unsigned(outcome.rate), image.size(), end, eeprom ? end - programStart : 0.0,
+                eeprom ? "eeprom" : "ram", unsigned(i2cRate), unsigned(outcome.rate), image.size(),
+                end, eeprom ? end - programStart : 0.0,
                 !board.ledChanges.empty() && board.ledChanges.back() == 0x00010000 ? 1 : 0);
 }
 
@@ -136,8 +138,9 @@ int main() {
         Chip probe;
         std::string error;
         if (probe.Boot(image.data(), image.size(), error)) {
-            EmulatorRun(image, false);
-            EmulatorRun(image, true);
+            EmulatorRun(image, false, Stage2Plan::DEFAULT_I2C_RATE);
+            EmulatorRun(image, true, Stage2Plan::DEFAULT_I2C_RATE);
+            EmulatorRun(image, true, 1000000);
         } else {
             std::printf("fastload board=emulator unavailable=1\n");
         }

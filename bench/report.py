@@ -107,21 +107,29 @@ def fastload_section(rows):
 
     out = []
     w = out.append
-    ram = find("model", "ram")
-    eeprom = find("model", "eeprom", "380000")
-    fast_i2c = find("model", "eeprom", "1000000")
+    # Judged on the emulated chip (the real stage 2) when it ran, else on the
+    # simulated board's protocol model.
+    board = "emulator" if find("emulator", "ram") else "model"
+    ram = find(board, "ram")
+    eeprom = find(board, "eeprom", "380000")
+    fast_i2c = find(board, "eeprom", "1000000")
     rom = find("model", "rom")
     if not (ram and eeprom and rom):
         return out
     w("## Fast load (`propflash -f`)")
     w("")
     w("`cogforge_fastload_bench` loads a 32,760-byte image (the largest the boot loader "
-      "starts: the hub less its two stack longs) for 80 MHz from a 5 MHz crystal. On the "
-      "simulated board every byte's wire time is modelled in both directions, stage 2 is "
-      "its protocol model (`loader/sim/SimulatedStage2`) with the chip's clocks for its CRC "
-      "and checks, the I2C rate and the EEPROM's 5 ms page write, and the time is virtual: "
-      "from the reset of stage 1 to the image running (RAM), and for the EEPROM also from "
-      "the report that the image checked to the verify's end (program plus verify).")
+      "starts: the hub less its two stack longs) for 80 MHz from a 5 MHz crystal, whose code "
+      "drives P16 high, and measures simulated time: from the reset of stage 1 to the image "
+      "running, and for the EEPROM also from the report that the image checked to the end "
+      "of the verify (program plus verify). On the emulated chip "
+      "(`loader/sim/EmulatedBoardPort`) the real stage 2 runs: stage 1 counts the ROM "
+      "protocol's wire time and the boot loader's RAM check, then the chip's own time runs "
+      "with the serial lines as pin edges at the set rate and the 24LC256 model on "
+      "P28/P29. On the simulated board stage 2 is its protocol model "
+      "(`loader/sim/SimulatedStage2`), every byte's wire time modelled. The targets are "
+      "judged on %s." % ("the emulated chip" if board == "emulator" else
+                         "the simulated board (the emulator did not boot images on this run)"))
     w("")
     w("| Target | Measured | |")
     w("|---|---|---|")
@@ -144,21 +152,27 @@ def fastload_section(rows):
           "made for 1 MHz meets it (row above); the rate is not raised by default, since "
           "too fast a clock corrupts a slower part.")
         w("")
-    emulated = [row for row in rows if row.get("board") == "emulator" and "mode" in row]
-    if emulated:
-        w("With the real stage 2 on the emulated chip (`loader/sim/EmulatedBoardPort`):")
-        w("")
-        w("| Mode | Rate | Simulated time | Program + verify | Image runs |")
-        w("|---|---:|---:|---:|---|")
-        for row in emulated:
-            w("| %s | %s | %.3f s | %s | %s |"
-              % (row["mode"], row["rate"], float(row["seconds"]),
-                 "%.3f s" % float(row["program_verify_s"]) if row["mode"] == "eeprom" else "",
-                 "yes" if row.get("running") == "1" else "no"))
-    else:
+    w("Every measurement:")
+    w("")
+    w("| Board | Mode | Rate | SCL | Reset to running | Program + verify | Image runs |")
+    w("|---|---|---:|---:|---:|---:|---|")
+    for row in rows:
+        if "mode" not in row:
+            continue
+        eeprom_row = row["mode"] == "eeprom"
+        w("| %s | %s | %s | %s | %.3f s | %s | %s |"
+          % ("emulated chip" if row["board"] == "emulator" else "simulated board",
+             row["mode"] if row["mode"] != "rom" else "RAM, ROM protocol",
+             row.get("rate", "115200"),
+             "%d kHz" % (int(row["i2c_hz"]) // 1000) if eeprom_row else "",
+             float(row["seconds"]),
+             "%.3f s" % float(row["program_verify_s"]) if eeprom_row else "",
+             {"1": "yes", "0": "no"}.get(row.get("running", ""), "")))
+    w("")
+    if board != "emulator":
         w("The emulator did not boot images when this ran, so the real stage 2 was not "
           "timed on the emulated chip.")
-    w("")
+        w("")
     return out
 
 
