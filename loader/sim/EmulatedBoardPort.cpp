@@ -67,7 +67,12 @@ void EmulatedBoardPort::Boot(const std::vector<uint8_t>& image, double wireSecon
     fresh.memory = eeprom.memory;
     fresh.pageWrites = eeprom.pageWrites;
     eeprom = fresh;
-    wiring = std::make_unique<EepromWiring>(chip, eeprom);
+    if (!faults.noEeprom)
+        wiring = std::make_unique<EepromWiring>(chip, eeprom);
+    else {
+        chip.SetPinDrive(EepromWiring::SCL_PIN, PinDrive::PullUp);
+        chip.SetPinDrive(EepromWiring::SDA_PIN, PinDrive::PullUp);
+    }
     writesAtBoot = eeprom.pageWrites;
     weakDone = false;
     received.clear();

@@ -26,6 +26,7 @@ public:
         bool stageTwoHangs = false;  // stage 2's first instruction jumps to itself
         int64_t flipSentByte = -1;   // this byte the host sends at a fast rate, bit 0 inverted
         int32_t weakEepromByte = -1; // this EEPROM address reads back inverted once written
+        bool noEeprom = false;       // nothing on P28/P29 but the pull-ups
     };
 
     EmulatedBoardPort();

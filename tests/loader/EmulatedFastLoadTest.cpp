@@ -128,3 +128,27 @@ TEST_F(EmulatedFastLoadTest, AWrongEepromReadBackIsReported) {
     }
     EXPECT_FALSE(ImageRuns());
 }
+
+TEST_F(EmulatedFastLoadTest, AnRcfastImageLoadsOnTheCalibratedInternalClock) {
+    const std::vector<uint8_t> image =
+        MakeImage(std::vector<uint32_t>{0x68BFEC03, 0x68BFE803, 0x5C7C0002, 0x00010000});
+    const FastLoader::Outcome outcome = Load(image, false);
+    EXPECT_EQ(outcome.rate, 115200u);
+    EXPECT_FALSE(outcome.fellBack);
+    EXPECT_EQ(outcome.resends, 0);
+    EXPECT_TRUE(ImageRuns());
+    EXPECT_EQ(board.chip.ClockFrequency(), 12000000u);
+}
+
+TEST_F(EmulatedFastLoadTest, AMissingEepromIsReported) {
+    board.faults.noEeprom = true;
+    try {
+        Load(LargestImage(7), true);
+        ADD_FAILURE() << "no error";
+    } catch (const FastLoadError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "EEPROM Program Failure: the EEPROM does not answer (at $0000)");
+        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_ABSENT);
+    }
+    EXPECT_FALSE(ImageRuns());
+}
