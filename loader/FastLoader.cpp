@@ -35,6 +35,12 @@ uint32_t WireMilliseconds(size_t bytes, uint32_t rate) {
 
 } // namespace
 
+FastLoader::FastLoader(FastLoadPort& port, Options options) : port(port), options(options) {
+    const uint32_t size = options.packetSize;
+    if (size < 64 || size > 4096 || (size & (size - 1)) != 0)
+        this->options.packetSize = 1024;
+}
+
 void FastLoader::Say(const std::string& text) {
     if (notice)
         notice(text);

@@ -40,7 +40,8 @@ public:
     // The stages and positions of PropLoader's progress callback.
     using Progress = std::function<void(int32_t stage, uint32_t position, uint32_t total)>;
 
-    FastLoader(FastLoadPort& port, Options options) : port(port), options(options) {}
+    // A packet size that is not a power of two from 64 to 4096 becomes 1024.
+    FastLoader(FastLoadPort& port, Options options);
 
     // Loads a checked .binary image (a whole number of longs) and starts it,
     // having it programmed into the EEPROM first when asked.

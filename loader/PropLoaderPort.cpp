@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint32_t ROM_BAUD = 115200;
+// Between looks at an empty receive queue: about 9 bytes at 921600 baud.
+constexpr uint64_t POLL_PERIOD_US = 100;
 const char* const ERROR_NO_DEVICE = "Unable to open Prop Loader device";
 const char* const ERROR_BAUD = "The converter refused the baud rate";
 const char* const ERROR_TRANSMIT = "Unable to transmit queue";
@@ -76,6 +78,7 @@ size_t PropLoaderPort::Receive(uint8_t* buffer, size_t count, uint32_t timeoutMi
         }
         if (NowMilliseconds() >= deadline)
             break;
+        DelayMicroseconds(POLL_PERIOD_US);
     }
     return got;
 }
