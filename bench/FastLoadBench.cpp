@@ -57,14 +57,23 @@ double Now() {
 
 // One fast load on a fresh simulated board; the EEPROM phase is timed from
 // the report that the image checked to the end.
-void ModelRun(const std::vector<uint8_t>& image, bool eeprom, uint32_t i2cRate) {
-    VirtualClock clock(1);
+// A simulated board with the wire modelled, connected, on a virtual clock.
+struct ModelBoard {
+    ModelBoard() {
+        board.modelWireTime = true;
+        loader.Connect();
+    }
+    VirtualClock clock{1};
     SimulatedBoard board;
-    board.modelWireTime = true;
-    SimulatedDriver driver({&board});
-    PropLoader loader({&driver});
-    loader.Connect();
-    PropLoaderPort port(loader);
+    SimulatedDriver driver{{&board}};
+    PropLoader loader{{&driver}};
+    PropLoaderPort port{loader};
+};
+
+void ModelRun(const std::vector<uint8_t>& image, bool eeprom, uint32_t i2cRate) {
+    ModelBoard model;
+    SimulatedBoard& board = model.board;
+    PropLoaderPort& port = model.port;
     FastLoader::Options options;
     options.i2cRate = i2cRate;
     FastLoader fast(port, options);
@@ -86,13 +95,8 @@ void ModelRun(const std::vector<uint8_t>& image, bool eeprom, uint32_t i2cRate) 
 
 // The ROM protocol's own RAM load of the same image, for comparison.
 void RomRun(const std::vector<uint8_t>& image) {
-    VirtualClock clock(1);
-    SimulatedBoard board;
-    board.modelWireTime = true;
-    SimulatedDriver driver({&board});
-    PropLoader loader({&driver});
-    loader.Connect();
-    PropLoaderPort port(loader);
+    ModelBoard model;
+    PropLoader& loader = model.loader;
     loader.program.reset(new uint8_t[image.size()]);
     std::copy(image.begin(), image.end(), loader.program.get());
     loader.longCount = int32_t(image.size() / 4);

@@ -316,24 +316,14 @@ framecrc    neg     crc, #1
 :done       xor     crc, allOnes
 framecrc_ret ret
 
-crcbyte     and     crcin, #$FF             ; the eight steps unrolled
+crcbyte     and     crcin, #$FF
             xor     crc, crcin
+crcstep     set     0                       ; the eight steps unrolled
+            while   crcstep < 8
             shr     crc, #1         wc
     if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
-            shr     crc, #1         wc
-    if_c    xor     crc, poly
+crcstep     set     crcstep + 1
+            end
 crcbyte_ret ret
 
 rxmask      long    1 << RX_PIN
