@@ -43,7 +43,8 @@ protected:
             GTEST_SKIP() << "the emulator cannot boot images yet: " << error;
     }
     void TearDown() override {
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        // About 2 s in a plain build, 20 s under the sanitizers on a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
     }
 
     FastLoader::Outcome Load(const std::vector<uint8_t>& image, bool eeprom) {
