@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "loader/FastLoadError.h"
+#include "loader/MillisecondClock.h"
 #include "loader/PropLoader.h"
 #include "loader/Stage2Image.h"
 
@@ -22,6 +23,10 @@ constexpr uint32_t CHECK_TIMEOUT = 2000;
 constexpr uint32_t PROGRAM_TIMEOUT = 15000;
 constexpr uint32_t VERIFY_TIMEOUT = 5000;
 constexpr uint32_t READ_SLACK = 400;
+// Stage 2 is still in its last stop bit when that byte has arrived, and then
+// needs a few instructions to listen again: a frame sent at once can begin
+// before it does. The host waits this many bit times first.
+constexpr uint64_t TURNAROUND_BITS = 20;
 
 std::string Hex(uint32_t value, int digits) {
     char text[16];
@@ -31,6 +36,10 @@ std::string Hex(uint32_t value, int digits) {
 
 uint32_t WireMilliseconds(size_t bytes, uint32_t rate) {
     return uint32_t(uint64_t(bytes) * 10 * 1000 / rate) + 1;
+}
+
+void Turnaround(uint32_t rate) {
+    DelayMicroseconds(TURNAROUND_BITS * 1000000 / rate + 1);
 }
 
 } // namespace
@@ -92,6 +101,7 @@ FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument, con
             ++outcome.resends;
             port.Discard();
         }
+        Turnaround(rate);
         port.Send(frame);
         FastLoadFrame::Report report;
         if (!ReadReport(report, timeout))
@@ -215,6 +225,7 @@ std::vector<uint8_t> FastLoader::ReadAt(uint32_t rate) {
                 ++outcome.resends;
                 port.Discard();
             }
+            Turnaround(rate);
             port.Send(Encode(TYPE_READ, uint16_t(address), nullptr, 0));
             const size_t got = port.Receive(answer.data(), answerSize, timeout);
             const Decoded frame = Decode(answer.data(), got);

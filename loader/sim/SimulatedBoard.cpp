@@ -162,6 +162,8 @@ void SimulatedBoard::Advance() {
         Process(t.value, t.at, t.rate);
     }
     GiveUpIfSilent(now);
+    if (phase == PHASE_STAGE2 && emulateStage2)
+        AdvanceEmulatedStage2(now);
 }
 
 void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
@@ -350,7 +352,10 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
             phase = PHASE_SILENT;
         else if (lastCommand == 1 && Stage2Image::HoldsParameters(ram.data(), ram.size())) {
             phase = PHASE_STAGE2;
-            stage2.Start(ram, eeprom, at);
+            if (emulateStage2)
+                emulatedStage2.Start(ram, eeprom, loadedLongs * 4, at);
+            else
+                stage2.Start(ram, eeprom, at);
         } else if (lastCommand == 1)
             phase = PHASE_RUNNING;
         else {
@@ -394,13 +399,28 @@ void SimulatedBoard::Deliver(uint8_t value, uint64_t at) {
 // What stage 2 sends goes out at the line's rate; once it has started the
 // user's image the board runs that, as after a boot-loader upload.
 void SimulatedBoard::ProcessStage2(uint8_t value, uint64_t at, uint32_t rate) {
+    if (emulateStage2)
+        return emulatedStage2.Take(value, at, rate);
     std::vector<SimulatedStage2::Timed> out;
     stage2.Take(value, at, rate, out);
     for (const SimulatedStage2::Timed& t : out)
         Deliver(t.value, t.at);
-    if (stage2.launched) {
-        phase = PHASE_RUNNING;
-        lastCommand = stage2.command;
-        loadedLongs = stage2.imageLongs;
-    }
+    if (stage2.launched)
+        Stage2Launched(stage2.command, stage2.imageLongs);
+}
+
+// The emulated chip's bytes leave it with their wire time already spent.
+void SimulatedBoard::AdvanceEmulatedStage2(uint64_t now) {
+    std::vector<EmulatedStage2::Timed> out;
+    emulatedStage2.Advance(now, out);
+    for (const EmulatedStage2::Timed& t : out)
+        toHost.push_back({t.value, t.at});
+    if (emulatedStage2.launched)
+        Stage2Launched(emulatedStage2.command, emulatedStage2.imageLongs);
+}
+
+void SimulatedBoard::Stage2Launched(int32_t command, uint32_t longs) {
+    phase = PHASE_RUNNING;
+    lastCommand = command;
+    loadedLongs = longs;
 }

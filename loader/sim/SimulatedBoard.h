@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/sim/EmulatedStage2.h"
 #include "loader/sim/SimulatedStage2.h"
 
 // A Propeller board behind an FTDI converter, as seen from the USB side: the
@@ -95,6 +96,9 @@ public:
     // The fast load's second stage, once stage 1 has started it; its faults
     // are set here.
     SimulatedStage2 stage2;
+    // Runs the real stage 2 on the emulated chip instead (EmulatedStage2).
+    bool emulateStage2 = false;
+    EmulatedStage2 emulatedStage2;
 
     // Observations.
     Phase phase = PHASE_IDLE;
@@ -153,6 +157,8 @@ private:
     void Reply(int bit, uint64_t at);
     void Deliver(uint8_t value, uint64_t at);
     void ProcessStage2(uint8_t value, uint64_t at, uint32_t rate);
+    void AdvanceEmulatedStage2(uint64_t now);
+    void Stage2Launched(int32_t command, uint32_t longs);
     uint8_t NextRegisterBit();
     void LoadedImage(uint64_t at);
 

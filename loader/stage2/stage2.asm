@@ -228,7 +228,9 @@ halt        mov     dira, #0
 
 ; Receives a byte into rxdata; C is set when no start bit came within
 ; timeout clocks. Returns in the middle of the last data bit.
-rxbyte      mov     t0, cnt
+rxbyte      test    rxmask, ina     wz      ; the last byte's stop bit first: a low
+    if_z    jmp     #rxbyte                 ; last data bit is no start bit
+            mov     t0, cnt
 :wait       test    rxmask, ina     wz
     if_z    jmp     #:start
             mov     t1, cnt

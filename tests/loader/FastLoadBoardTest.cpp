@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chip/Chip.h"
 #include "loader/FastLoadError.h"
 #include "loader/MillisecondClock.h"
 #include "loader/PropLoaderPort.h"
@@ -165,4 +166,38 @@ TEST_F(FastLoadBoardTest, AnRcfastImageLoadsAt115200BaudOnTheCalibratedInternalC
     EXPECT_TRUE(board.stage2.parameters.options & Stage2Parameters::OPTION_CALIBRATE);
     EXPECT_TRUE(RamHolds(image));
     EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+}
+
+// The whole path of propflash -f: PropLoader's boot protocol for stage 1,
+// then the real stage 2 on the emulated chip behind the simulated converter.
+TEST_F(FastLoadBoardTest, WithTheEmulatedChipTheRealStage2LoadsAndProgramsTheImage) {
+    Chip probe;
+    std::string error;
+    const std::vector<uint8_t> small = MakeImage(TenLongs());
+    if (!probe.Boot(small.data(), small.size(), error))
+        GTEST_SKIP() << "the emulator cannot boot images yet: " << error;
+    board.emulateStage2 = true;
+    // The chip runs as far as the board has been looked at: stage 2 starts
+    // the image (cog 0 reloads, 100 us) just after its last report.
+    auto settle = [this] {
+        DelayMilliseconds(1);
+        board.Waiting();
+    };
+    const std::vector<uint8_t> image = LargestImage(6);
+    FastLoader::Outcome outcome = Load(image, false);
+    settle();
+    EXPECT_EQ(outcome.rate, 921600u);
+    EXPECT_EQ(outcome.resends, 0);
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(board.lastCommand, 1);
+    EXPECT_EQ(board.loadedLongs, LARGEST_IMAGE / 4);
+    EXPECT_TRUE(RamHolds(image));
+
+    outcome = Load(image, true);
+    settle();
+    EXPECT_EQ(outcome.pagesWritten, 512u);
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(board.lastCommand, 3);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), board.eeprom.begin()));
+    EXPECT_TRUE(notices.empty());
 }
