@@ -49,12 +49,19 @@ protected:
     std::string Label(int id) const { return dialog->FindWindow(id)->GetLabel().ToStdString(); }
     bool Enabled(int id) const { return dialog->FindWindow(id)->IsEnabled(); }
 
-    // A click as the button sends it.
+    // A click as the button sends it; an upload it starts runs to its end.
     void Click(int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(Button(id));
         Button(id)->HandleWindowEvent(click);
         Settle();
+        WaitForUpload();
+    }
+    void WaitForUpload() {
+        for (int i = 0; i < 2000 && dialog->IsUploading(); ++i) {
+            Settle();
+        }
+        EXPECT_FALSE(dialog->IsUploading());
     }
     // A click with the pointer, through the X server.
     void ClickWithPointer(int id) {
@@ -69,7 +76,7 @@ protected:
 
     void ExpectConnected(bool connected) {
         EXPECT_EQ(dialog->IsConnected(), connected);
-        EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), connected ? "Disconnect" : "Connect");
+        EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), connected ? "&Disconnect" : "&Connect");
         EXPECT_EQ(Enabled(PropLoaderDlg::ID_WRITE_RAM), connected);
         EXPECT_EQ(Enabled(PropLoaderDlg::ID_PROGRAM_EEPROM), connected);
         EXPECT_EQ(bus.board.open, connected);
@@ -198,7 +205,8 @@ TEST_F(DialogTest, WriteRamUploadsTheImageWithProgress) {
 
     EXPECT_TRUE(bus.ui.errors.empty());
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM"}));
+              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM", "Done"}));
+    EXPECT_EQ(bus.ui.ProgressValues("Done"), std::vector<int>{100});
     std::vector<int> expected;
     for (int i = 0; i < 18; ++i) {
         expected.push_back(int(100.0 / 21 * i));
@@ -223,8 +231,8 @@ TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {
 
     EXPECT_TRUE(bus.ui.errors.empty());
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM", "Programming EEPROM",
-                                        "Verifying EEPROM"}));
+              (std::vector<std::string>{"Programming EEPROM ...", "Uploading to RAM",
+                                        "Programming EEPROM", "Verifying EEPROM", "Done"}));
     EXPECT_EQ(bus.ui.ProgressValues("Programming EEPROM"), std::vector<int>{int(100.0 / 21 * 19)});
     EXPECT_EQ(bus.ui.ProgressValues("Verifying EEPROM"), std::vector<int>{int(100.0 / 21 * 20)});
     EXPECT_EQ(OpenProgressDialog(), nullptr);
