@@ -76,9 +76,10 @@ void PropLoaderDlg::BuildLayout() {
     widest.IncTo(connectButton->GetBestSize());
     connectButton->SetLabel(LoaderTexts::CONNECT_INITIAL);
     connectButton->SetMinSize(widest);
-    commands->Add(connectButton, wxSizerFlags(0));
-    commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT, 5));
-    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    // A margin at either end keeps the buttons off the box's frame.
+    commands->Add(connectButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
     top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
     auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);

@@ -56,6 +56,27 @@ TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1); // one line, redrawn in place
     EXPECT_NE(run.out.find("last command 1, 15 longs loaded into RAM"), std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
+}
+
+// With -c a run stays on the terminal although a display is there: a script
+// never waits on a message box (which the time limit would end with 124).
+TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
+    Outcome run = Start(
+        "timeout", "20 '" + SIM + "' -c '" + std::string(TEST_BINARY_DIR) + "/none.binary'", true);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "I asked for Propeller Binary files. I have no idea what this is.\n"
+                       "Choose a better file.\n");
+}
+
+// Ctrl-C during the EEPROM's programming (4 s on this board) stops the
+// upload: "cancelled", its own status, and the converter closed.
+TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
+    Outcome run = Start("sh", "-c \"'" + SIM + "' -c -e '" + image +
+                                  "' & pid=\\$!; sleep 1; kill -INT \\$pid; wait \\$pid\"");
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_NE(run.err.find("\ncancelled\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("EEPROM untouched, converter closed"), std::string::npos) << run.out;
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
@@ -137,12 +158,11 @@ TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
     };
     for (const auto& c : cases) {
         std::string path = WriteScratchFile(c.name, MakeImage({1, 2, 3}));
-        Outcome run =
-            Start("env",
-                  std::string("LC_ALL=") + c.locale + " timeout 30 '" + SIM + "' -e '" + path + "'",
-                  true);
+        Outcome run = Start(
+            "env", std::string("LC_ALL=") + c.locale + " timeout 30 '" + SIM + "' '" + path + "'",
+            true);
         EXPECT_EQ(run.status, 0) << c.locale << run.err;
-        EXPECT_NE(run.out.find("last command 3, 11 longs"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("last command 1, 11 longs"), std::string::npos) << run.out;
         std::remove(path.c_str());
     }
 }
