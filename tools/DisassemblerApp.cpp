@@ -1,7 +1,11 @@
 #include "tools/DisassemblerApp.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/FileStream.h"
 #include "core/Getopt.h"
+#include "packaging/Version.h"
 #include "tools/BinaryImage.h"
 #include "tools/ImageListing.h"
 
@@ -9,7 +13,8 @@ void DisassemblerApp::PrintUsage() {
     std::fputs("cogdis - lists a Propeller P8X32A .binary image as cogforge source\n\n"
                "Usage: cogdis [options] image.binary\n\n"
                "Options:\n"
-               "  -h  Show this help.\n",
+               "  -h         Show this help.\n"
+               "  --version  Show the version.\n",
                out);
 }
 
@@ -20,6 +25,10 @@ int DisassemblerApp::Refuse(const char* format, const char* argument) {
 }
 
 int DisassemblerApp::Run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fprintf(out, "cogdis %s\n", cogforge::VERSION);
+        return EXIT_OK;
+    }
     daReda::Getopt getopt("h");
     for (;;) {
         int result = getopt.Next(argc, argv);
@@ -78,7 +87,14 @@ int DisassemblerApp::List(const char* fileName) {
         return EXIT_ERRORS;
     }
     std::string listing = ImageListing::Make(image, fileName);
-    std::fwrite(listing.data(), 1, listing.size(), out);
-    std::fflush(out);
+    // A listing cut short by a full disk must not pass for a whole one.
+    errno = 0;
+    bool written = std::fwrite(listing.data(), 1, listing.size(), out) == listing.size();
+    written = std::fflush(out) == 0 && written && !std::ferror(out);
+    if (!written) {
+        std::fprintf(err, "error: cannot write the listing: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return EXIT_ERRORS;
+    }
     return EXIT_OK;
 }

@@ -23,8 +23,20 @@ Assembler::~Assembler() = default;
 // --- Reporting -------------------------------------------------------------
 
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
+    if (TooManyErrors())
+        return;
     std::string text = FormatMessageTextV(format, args);
     PrintError(CurrentFilename(), line, column, "%s", text.c_str());
+    if (++errorCount == MAX_ERRORS)
+        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+}
+
+void Assembler::ReportRunError(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    PrintError(nullptr, 0, 0, "%s", text.c_str());
     ++errorCount;
 }
 
@@ -64,7 +76,13 @@ void Assembler::ReportWarning(int line, int column, int code, ...) {
     ReportWarningText(line, column, "%s", text.c_str());
 }
 
-void Assembler::ReportExpected(int kindFound, int line, int column, const char* description) {
+void Assembler::ReportExpected(int kindFound, int line, int column, const char* description,
+                               const char* wordFound) {
+    if (kindFound == TOKEN_UNKNOWN && wordFound) {
+        std::string quoted = "'" + std::string(wordFound) + "'";
+        ReportError(line, column, ERROR_EXPECTED, description, quoted.c_str());
+        return;
+    }
     const char* found = tokenizer ? tokenizer->KindName(kindFound) : FixedKindName(kindFound);
     ReportError(line, column, ERROR_EXPECTED, description, found ? found : UNKNOWN_TOKEN_NAME);
 }
@@ -105,14 +123,27 @@ void Assembler::PlaceLine(AsmLine& line) {
         bool keep = existing && (existing->type == SYMBOL_VARIABLE ||
                                  (existing->type == SYMBOL_CONSTANT && line.directive &&
                                   line.directive == KeywordTable::Find("set")));
+        if (!keep && IsDuplicateLabel(line, existing)) {
+            ReportError(line.lineNumber, 0, ERROR_DUPLICATE_LABEL, line.labelName.c_str());
+            keep = true;
+        }
         if (!keep) {
             line.labelSymbol = table->Define(SYMBOL_LABEL, line.labelName.c_str(),
                                              Value::Int(line.address), &line);
-            if (!line.isLocalLabel)
+            // A macro's own label (a `local` name) leaves the local labels
+            // of the caller's global label in scope.
+            if (!line.isLocalLabel && !line.isMacroLocal)
                 currentLabel = line.labelSymbol;
         }
     }
     DefineAddressSymbols(address);
+}
+
+// An address label met again at another line: every jump to it would go to
+// the last one. `equ` may still give a label's name a new value.
+bool Assembler::IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing) {
+    return existing && existing->type == SYMBOL_LABEL && existing->line != &line &&
+           !(line.directive && line.directive == KeywordTable::Find("equ"));
 }
 
 SymbolTable* Assembler::LabelTableOf(const AsmLine& line) {
@@ -147,9 +178,10 @@ void Assembler::ReplayBlock(AsmBlock& block) {
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
-        if (!ChargeExpansion(recorded))
+        std::unique_ptr<AsmLine> copy = ExpansionCopy(*this, recorded);
+        if (!copy || !ChargeExpansion(*copy))
             return;
-        AddLine(std::make_unique<AsmLine>(recorded));
+        AddLine(std::move(copy));
     }
 }
 
@@ -160,7 +192,7 @@ bool Assembler::ChargeExpansion(const AsmLine& line) {
 }
 
 bool Assembler::ChargeExpansion(uint64_t cost, int line) {
-    if (ExpansionBudgetSpent())
+    if (ExpansionBudgetSpent() || TooManyErrors())
         return false;
     expansionCost += cost;
     if (!ExpansionBudgetSpent())

@@ -5,9 +5,11 @@
 // placed lines, the global symbols, the image, the evaluator and the
 // file-name stack.
 
+#include "asm/engine/HubWriteMap.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/SymbolTable.h"
+#include "packaging/Version.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -32,11 +34,13 @@ class Tokenizer;
 class TokenStream;
 struct AsmBlock;
 struct AsmLine;
+struct MacroExpansion;
 
 class Assembler {
 public:
-    // Version 0.7.1 as one number, the value of __COGFORGE.
-    static constexpr int64_t VERSION = 701;
+    // The version as one number (0.7.1 is 701), the value of __COGFORGE.
+    static constexpr int64_t VERSION =
+        cogforge::VERSION_MAJOR * 10000 + cogforge::VERSION_MINOR * 100 + cogforge::VERSION_PATCH;
     // First hub address after the header and loader; also the first cog base.
     static constexpr uint32_t CODE_START = ROMImage::CODE_START;
 
@@ -81,8 +85,13 @@ public:
     // Coded messages, printed as "A%04X: <message>".
     void ReportError(int line, int column, int code, ...);
     void ReportWarning(int line, int column, int code, ...);
-    // Error 24, "Expected <description> got <name of kindFound>".
-    void ReportExpected(int kindFound, int line, int column, const char* description);
+    // A coded error about the run as a whole (a file that cannot be read or
+    // written): no file or position is named.
+    void ReportRunError(int code, ...);
+    // Error 24, "Expected <description> got <name of kindFound>"; a word
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    void ReportExpected(int kindFound, int line, int column, const char* description,
+                        const char* wordFound = nullptr);
 
     // --- Line operations --------------------------------------------------
     // Hands a new line to the engine: recorded into the innermost open block,
@@ -120,21 +129,24 @@ public:
     void DefineConstant(const char* name, int64_t value);
 
     // --- State --------------------------------------------------------------
-    std::vector<std::string> filenames; // file-name stack, top at the back
+    std::vector<std::string> filenames;  // file-name stack, top at the back
+    std::vector<std::string> inputFiles; // every source file opened, as opened
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
-    int32_t pass = 0; // 1 while reading, 2 while emitting
+    HubWriteMap hubWrites; // pass 2: the line that wrote each hub byte
+    int32_t pass = 0;      // 1 while reading, 2 while emitting
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
     std::unique_ptr<Expression> expression;
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
-    daReda::PathList* includePaths = nullptr;    // not owned; may be none
+    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
+    daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;
     uint32_t cogBase = 0;
     uint32_t clockFrequency = 0;
@@ -156,17 +168,28 @@ public:
     // Deepest include nesting; an include below it is refused with an error.
     static constexpr int MAX_INCLUDE_DEPTH = 32;
 
+    // After this many errors nothing more is printed and the run stops: the
+    // rest would only be consequences of the first ones.
+    static constexpr uint32_t MAX_ERRORS = 1000;
+    bool TooManyErrors() const { return errorCount >= MAX_ERRORS; }
+
 private:
     // The table for the line's label; null, reported, for a local label
     // with no global label before it.
     SymbolTable* LabelTableOf(const AsmLine& line);
+    static bool IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
+    void RefuseCondition(const AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
+    void TakeTokenizerCounts(Tokenizer& fileTokenizer);
     void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    bool OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName, int line,
+                        int column);
+    void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;
     void DumpStream(const TokenStream& stream) const;
@@ -177,4 +200,5 @@ private:
     // Replays skip a block's owner, so nothing else changes.
     std::vector<std::unique_ptr<AsmLine>> blockOpeners;
     int includeDepth = 0;
+    bool hubOverflowReported = false;
 };
