@@ -1,9 +1,11 @@
 #include "loader/PropLoader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ const char* const ERROR_RAM_CHECKSUM = "RAM Upload Checksum Failure";
 const char* const ERROR_EEPROM_PROGRAM = "EEPROM Program Failure";
 const char* const ERROR_EEPROM_VERIFY = "EEPROM Verify Failure";
 const char* const ERROR_CANCELLED = "cancelled";
+const char* const ERROR_EEPROM_SIZE = "An .eeprom image must be 32768 bytes long";
 const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
 const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
                                "monitor on the same port) and try again.";
@@ -113,6 +116,30 @@ struct FileDescriptor {
     }
     int fd;
 };
+
+// An .eeprom image is the EEPROM's whole 32 KB: the program, its stack
+// markers and whatever lies above. Only the program is sent, the part up to
+// the variable base that its header names (the word at 8).
+constexpr uint32_t VARIABLE_BASE_OFFSET = 8;
+constexpr int32_t IMAGE_HEADER_BYTES = 16;
+
+bool IsEepromImageName(const char* path) {
+    const size_t length = std::strlen(path);
+    return length >= 7 && strcasecmp(path + length - 7, ".eeprom") == 0;
+}
+
+// The longs of an .eeprom image's program; raises when the file is not one.
+int32_t EepromProgramLongs(const uint8_t* bytes, size_t size) {
+    if (size != size_t(PropLoader::MAX_LONGS) * 4)
+        throw PropLoaderError(ERROR_EEPROM_SIZE, PropLoaderError::CAUSE_BAD_IMAGE);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum = uint8_t(sum + bytes[i]);
+    const int32_t base = bytes[VARIABLE_BASE_OFFSET] | bytes[VARIABLE_BASE_OFFSET + 1] << 8;
+    if (sum != 0 || base < IMAGE_HEADER_BYTES || base % 4 != 0 || size_t(base) > size)
+        throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
+    return base / 4;
+}
 
 // Reads count bytes; false when the file ends or fails first.
 bool ReadFully(int fd, uint8_t* bytes, size_t count) {
@@ -353,13 +380,17 @@ bool PropLoader::LoadFile(const char* path) {
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
     if (!ReadFully(file.fd, image.get(), size_t(size)))
         return false;
+    int32_t longs = int32_t(size / 4);
+    if (IsEepromImageName(path)) {
+        longs = EepromProgramLongs(image.get(), size_t(size));
+    }
     uint8_t sum = 0;
-    for (off_t i = 0; i < size; ++i)
+    for (int32_t i = 0; i < longs * 4; ++i)
         sum = uint8_t(sum + image[i]);
     if (sum != IMAGE_SUM)
         throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
     program = std::move(image);
-    longCount = int32_t(size / 4);
+    longCount = longs;
     return true;
 }
 

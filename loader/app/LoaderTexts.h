@@ -47,6 +47,8 @@ constexpr const char* VERSION_KNOWN = "Version - %d";
 constexpr const char* OPEN_TITLE = "Open";
 constexpr const char* OPEN_EXTENSION = ".binary";
 constexpr const char* OPEN_WILDCARD =
-    "Propeller Binary Files (*.binary)|*.binary|All Files (*.*)|*.*";
+    "Propeller Images (*.binary;*.eeprom)|*.binary;*.eeprom|"
+    "Propeller Binary Files (*.binary)|*.binary|Propeller EEPROM Files (*.eeprom)|*.eeprom|"
+    "All Files (*.*)|*.*";
 
 } // namespace LoaderTexts
