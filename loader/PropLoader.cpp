@@ -1,6 +1,7 @@
 #include "loader/PropLoader.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -182,6 +183,27 @@ void PropLoader::CheckCancel() {
     throw PropLoaderError(ERROR_CANCELLED, PropLoaderError::CAUSE_CANCELLED);
 }
 
+// "propflash:   123.4 ms  text", the time counted from the first step.
+void PropLoader::Trace(const char* format, ...) {
+    if (!trace)
+        return;
+    const uint64_t now = NowMicroseconds();
+    if (traceStart == 0)
+        traceStart = now;
+    std::fprintf(trace, "propflash: %9.1f ms  ", double(now - traceStart) / 1000.0);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(trace, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', trace);
+    std::fflush(trace);
+}
+
+// When the bytes written so far will have left, on the trace's time scale.
+uint64_t PropLoader::SentMilliseconds() const {
+    return lineFreeAt > traceStart ? (lineFreeAt - traceStart) / 1000 : 0;
+}
+
 bool PropLoader::Connect() {
     // The first port that would not open, and why; the first handshake
     // failure of a port that did.
@@ -189,7 +211,15 @@ bool PropLoader::Connect() {
     FTDIStatus refusal = FT_OK;
     std::unique_ptr<PropLoaderError> failure;
     for (const FTDIDevice::Candidate& c : device.Candidates(port)) {
+        Trace("trying %s (%04X:%04X, serial %s, %s)", DeviceName(c.info).c_str(),
+              unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
+              c.info.description);
         const FTDIStatus status = device.Open(c, BAUD_RATE, FT_FLOW_NONE);
+        if (status != FT_OK)
+            Trace("%s did not open: %s", DeviceName(c.info).c_str(),
+                  status == FT_DEVICE_BUSY         ? "busy"
+                  : status == FT_PERMISSION_DENIED ? "permission denied"
+                                                   : "not available");
         if (status == FT_DEVICE_BUSY || status == FT_PERMISSION_DENIED) {
             if (refused.empty())
                 refused = DeviceName(c.info), refusal = status;
@@ -205,6 +235,7 @@ bool PropLoader::Connect() {
             ResetAndHandshake();
             return true;
         } catch (const PropLoaderError& error) {
+            Trace("%s: %s", device.name.c_str(), error.what());
             device.CloseDevice();
             if (error.cause() == PropLoaderError::CAUSE_CANCELLED)
                 throw;
@@ -321,6 +352,8 @@ void PropLoader::SetResetLine(bool asserted) {
 void PropLoader::ResetAndHandshake() {
     CheckCancel();
     Driver().Purge(device.handle, FT_PURGE_RX);
+    Trace("reset through %s: %u ms asserted, %u ms pause", resetLine == RESET_RTS ? "RTS" : "DTR",
+          RESET_PULSE, RESET_PAUSE);
     SetResetLine(true);
     DelayMilliseconds(RESET_PULSE);
     SetResetLine(false);
@@ -342,9 +375,12 @@ void PropLoader::ResetAndHandshake() {
             if (ReceiveBit(HANDSHAKE_TIMEOUT, false) != expected)
                 throw PropLoaderError(ERROR_NO_HARDWARE, PropLoaderError::CAUSE_NO_BOARD);
         }
+        Trace("handshake sent, %d bytes, on the line until %llu ms",
+              1 + 2 * HANDSHAKE_BITS + VERSION_BITS, (unsigned long long)SentMilliseconds());
         version = 0;
         for (int i = 0; i < VERSION_BITS; ++i)
             version = uint8_t((ReceiveBit(HANDSHAKE_TIMEOUT, false) << 7) | (version >> 1));
+        Trace("chip answered: version %d", int(version));
     } catch (const PropLoaderError& error) {
         // Nothing answering as a Propeller is no board.
         if (error.cause() == PropLoaderError::CAUSE_OTHER &&
@@ -414,15 +450,20 @@ bool PropLoader::Upload(int32_t command) {
             Progress(STAGE_RAM, uint32_t(i));
         }
         SendQueue();
+        Trace("command %d and %d longs sent, on the line until %llu ms", int(command),
+              int(longCount), (unsigned long long)SentMilliseconds());
         if (ReceiveBit(RAM_REPLY_TIMEOUT, true) == 1)
             throw PropLoaderError(ERROR_RAM_CHECKSUM, PropLoaderError::CAUSE_RAM_CHECKSUM);
+        Trace("RAM checksum good");
         if (command >= COMMAND_EEPROM_SHUTDOWN) {
             Progress(STAGE_EEPROM_PROGRAM, uint32_t(longCount) + 1);
             if (ReceiveBit(EEPROM_PROGRAM_TIMEOUT, true) == 1)
                 throw PropLoaderError(ERROR_EEPROM_PROGRAM, PropLoaderError::CAUSE_EEPROM_PROGRAM);
+            Trace("EEPROM programmed");
             Progress(STAGE_EEPROM_VERIFY, uint32_t(longCount) + 2);
             if (ReceiveBit(EEPROM_VERIFY_TIMEOUT, true) == 1)
                 throw PropLoaderError(ERROR_EEPROM_VERIFY, PropLoaderError::CAUSE_EEPROM_VERIFY);
+            Trace("EEPROM verified");
         }
     }
     Progress(STAGE_DONE, uint32_t(longCount) + 3);

@@ -1,6 +1,7 @@
 #include "loader/app/LoaderCommandLine.h"
 
 #include "core/Getopt.h"
+#include "loader/FTDIDevice.h"
 #include "loader/PropLoaderError.h"
 #include "loader/app/LoaderSession.h"
 #include "loader/app/LoaderTexts.h"
@@ -29,6 +30,8 @@ const OptionRow OPTIONS[] = {
     {'e', nullptr, "Program EEPROM", true},
     {'p', "PORT", "Use this port (/dev/ttyUSB1) or serial number", true},
     {'R', "LINE", "Reset the chip through dtr (default) or rts", true},
+    {'L', nullptr, "List the converters: port, USB ID, serial, description, state", true},
+    {'v', nullptr, "Print the protocol's steps with their times on standard error", true},
 };
 
 // The option string of the table: "PBco:ep:R:".
@@ -93,6 +96,36 @@ public:
     }
 };
 
+const char* StateName(FTDIStatus status) {
+    switch (status) {
+    case FT_OK:
+        return "free";
+    case FT_DEVICE_BUSY:
+        return "busy";
+    case FT_PERMISSION_DENIED:
+        return "not permitted";
+    default:
+        return "gone";
+    }
+}
+
+// One line a converter: "/dev/ttyUSB0  0403:6001  A600FXYZ  FT232R USB UART  free".
+int ListPorts(const std::string& port, LoaderUi& ui) {
+    FTDIDevice device;
+    const std::vector<FTDIDevice::Candidate> candidates = device.Candidates(port);
+    if (candidates.empty()) {
+        ui.ShowError(LoaderTexts::NO_CONVERTER);
+        return EXIT_NO_BOARD;
+    }
+    for (const FTDIDevice::Candidate& c : candidates) {
+        std::printf("%-16s %04X:%04X  %-16s %-28s %s\n", DeviceName(c.info).c_str(),
+                    unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
+                    c.info.description, StateName(c.driver->ProbeDevice(c.info)));
+    }
+    std::fflush(stdout);
+    return EXIT_DONE;
+}
+
 } // namespace
 
 wxString LoaderBanner() {
@@ -139,6 +172,12 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
         case 'p':
             port = options.optarg;
             break;
+        case 'L':
+            listPorts = true;
+            break;
+        case 'v':
+            verbose = true;
+            break;
         case 'R':
             if (std::strcmp(options.optarg, "dtr") != 0 &&
                 std::strcmp(options.optarg, "rts") != 0) {
@@ -160,9 +199,13 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
             return false;
         }
     }
+    if (listPorts && options.optind == argc) {
+        runMode = MODE_PROP_LOADER;
+        return true;
+    }
     // Options come before the file: "propflash img.binary -e" would
     // otherwise load RAM where the EEPROM was meant.
-    if (options.optind + 1 != argc) {
+    if (options.optind + 1 != argc || listPorts) {
         ui.ShowError(LoaderUsage());
         return false;
     }
@@ -178,10 +221,14 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         ui.ShowError(LoaderTexts::BOOTLOADER_UNSUPPORTED);
         return EXIT_FAILED;
     }
+    if (listPorts) {
+        return ListPorts(port, ui);
+    }
     try {
         LoaderSession session;
         session.port = port;
         session.resetLine = PropLoader::ResetLine(resetLine);
+        session.trace = verbose ? stderr : nullptr;
         wxString done = RunCommandLineUpload(session, fileName, programEeprom, ui);
         std::printf("%s\n", (const char*)done.utf8_str());
         std::fflush(stdout);

@@ -10,6 +10,7 @@ void LoaderSession::NewLoader() {
     loader = std::make_unique<PropLoader>();
     loader->port = port;
     loader->resetLine = resetLine;
+    loader->trace = trace;
     loader->progressCallback = ProgressToDialog;
     loader->progressUser = this;
 }

@@ -3,6 +3,7 @@
 #include "loader/PropLoader.h"
 #include "loader/app/ProgressView.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <wx/string.h>
@@ -19,6 +20,7 @@ struct LoaderSession {
     // How new loaders find and reset the board.
     std::string port;
     PropLoader::ResetLine resetLine = PropLoader::RESET_DTR;
+    std::FILE* trace = nullptr; // the loaders' trace of their steps
 
     // Drops the old connection and makes a new, unconnected loader whose
     // uploads report to this session's progress display.

@@ -19,6 +19,7 @@ constexpr const char* USAGE_PROPLOADER = "Proploader Specific:\n";
 
 constexpr const char* MISSING_ARGUMENT = "Option %c requires argument";
 constexpr const char* BAD_RESET_LINE = "Option R takes dtr or rts\n%s";
+constexpr const char* NO_CONVERTER = "No Propeller converter found";
 constexpr const char* DONE_LINE = "Done: %d longs to %s in %.1f s";
 constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
 constexpr const char* BOOTLOADER_UNSUPPORTED =

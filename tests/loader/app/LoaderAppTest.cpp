@@ -24,7 +24,9 @@ const std::string USAGE =
     "Proploader Specific:\n"
     "  -e             Program EEPROM\n"
     "  -p PORT        Use this port (/dev/ttyUSB1) or serial number\n"
-    "  -R LINE        Reset the chip through dtr (default) or rts\n";
+    "  -R LINE        Reset the chip through dtr (default) or rts\n"
+    "  -L             List the converters: port, USB ID, serial, description, state\n"
+    "  -v             Print the protocol's steps with their times on standard error\n";
 const std::string WRONG_FILE =
     "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 

@@ -59,6 +59,27 @@ TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
     EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
 }
 
+// -L lists the converters and whether each is free; -v traces the steps.
+TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
+    Outcome list = Start(SIM, "-L");
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.rfind("sim:0            0403:6001  PROPSIM1         Simulated Propeller"
+                             "          free\n",
+                             0),
+              0u)
+        << list.out;
+    Outcome traced = Start(SIM, "-v '" + image + "'");
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    size_t at = 0;
+    for (const char* step :
+         {"  trying sim:0 (0403:6001, serial PROPSIM1, Simulated Propeller)\n",
+          "  reset through DTR: 25 ms asserted, 90 ms pause\n", "  chip answered: version 1\n",
+          "  command 1 and 15 longs sent, on the line until ", "  RAM checksum good\n"}) {
+        at = traced.err.find(step, at);
+        EXPECT_NE(at, std::string::npos) << step << traced.err;
+    }
+}
+
 // With -c a run stays on the terminal although a display is there: a script
 // never waits on a message box (which the time limit would end with 124).
 TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
