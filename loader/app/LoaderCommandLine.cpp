@@ -7,9 +7,12 @@
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/RunCommandLineUpload.h"
+#include "loader/app/SerialTerminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +35,11 @@ const OptionRow OPTIONS[] = {
     {'R', "LINE", "Reset the chip through dtr (default) or rts", true},
     {'L', nullptr, "List the converters: port, USB ID, serial, description, state", true},
     {'v', nullptr, "Print the protocol's steps with their times on standard error", true},
+    {'t', nullptr, "Then a serial console with the running program (Ctrl-C ends it)", true},
+    {'b', "BAUD", "The console's rate (default 115200)", true},
 };
+
+constexpr unsigned long MAX_BAUD = 12000000;
 
 // The option string of the table: "PBco:ep:R:".
 std::string OptionString() {
@@ -178,6 +185,19 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
         case 'v':
             verbose = true;
             break;
+        case 't':
+            serialTerminal = true;
+            break;
+        case 'b': {
+            char* end = nullptr;
+            const unsigned long baud = std::strtoul(options.optarg, &end, 10);
+            if (!*options.optarg || *end || baud == 0 || baud > MAX_BAUD) {
+                ui.ShowError(wxString::Format(LoaderTexts::BAD_BAUD, LoaderUsage()));
+                return false;
+            }
+            terminalBaud = uint32_t(baud);
+            break;
+        }
         case 'R':
             if (std::strcmp(options.optarg, "dtr") != 0 &&
                 std::strcmp(options.optarg, "rts") != 0) {
@@ -232,6 +252,12 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         wxString done = RunCommandLineUpload(session, fileName, programEeprom, ui);
         std::printf("%s\n", (const char*)done.utf8_str());
         std::fflush(stdout);
+        if (serialTerminal && !RunSerialTerminal(session.loader->device, terminalBaud, STDIN_FILENO,
+                                                 STDOUT_FILENO, stderr)) {
+            ui.ShowError(wxString::Format(LoaderTexts::BAUD_REFUSED, unsigned(terminalBaud)));
+            return EXIT_FAILED;
+        }
+        session.Drop();
         return EXIT_DONE;
     } catch (const PropLoaderError& error) {
         ui.ShowError(wxString::FromUTF8(error.what()));

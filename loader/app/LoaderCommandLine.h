@@ -33,11 +33,13 @@ struct LoaderCommandLine {
     std::string fileName;   // empty until a file is named
     std::string outputName; // from -o; kept, used by no mode
     bool programEeprom = false;
-    bool terminal = false;  // -c: stay on the terminal even with a display
-    std::string port;       // -p: a port or serial number; empty: try each
-    int32_t resetLine = 0;  // -R: PropLoader::RESET_DTR or RESET_RTS
-    bool listPorts = false; // -L: list the converters instead of uploading
-    bool verbose = false;   // -v: the protocol's steps on standard error
+    bool terminal = false;          // -c: stay on the terminal even with a display
+    std::string port;               // -p: a port or serial number; empty: try each
+    int32_t resetLine = 0;          // -R: PropLoader::RESET_DTR or RESET_RTS
+    bool listPorts = false;         // -L: list the converters instead of uploading
+    bool verbose = false;           // -v: the protocol's steps on standard error
+    bool serialTerminal = false;    // -t: a serial console once the image runs
+    uint32_t terminalBaud = 115200; // -b: its rate
 
     // Reads argv; shows the usage or the option's error through ui and
     // answers false when the command line is not usable.

@@ -56,6 +56,5 @@ wxString RunCommandLineUpload(LoaderSession& session, const std::string& fileNam
         session.Drop();
         throw;
     }
-    session.Drop();
     return done;
 }

@@ -26,7 +26,9 @@ const std::string USAGE =
     "  -p PORT        Use this port (/dev/ttyUSB1) or serial number\n"
     "  -R LINE        Reset the chip through dtr (default) or rts\n"
     "  -L             List the converters: port, USB ID, serial, description, state\n"
-    "  -v             Print the protocol's steps with their times on standard error\n";
+    "  -v             Print the protocol's steps with their times on standard error\n"
+    "  -t             Then a serial console with the running program (Ctrl-C ends it)\n"
+    "  -b BAUD        The console's rate (default 115200)\n";
 const std::string WRONG_FILE =
     "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 

@@ -80,6 +80,22 @@ TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
     }
 }
 
+// -t turns the terminal into the running program's console: what is typed
+// reaches the program on the same port, until the end of input or Ctrl-C.
+TEST_F(TerminalModeTest, ConsoleAfterTheLoad) {
+    Outcome run = Start("sh", "-c \"printf 'hello\\003ignored' | '" + SIM + "' -c -t -b 115200 '" +
+                                  image + "'\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("\nTerminal on sim:0 at 115200 baud; Ctrl-C ends it.\r\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("5 bytes sent to the running program"), std::string::npos) << run.out;
+    Outcome refused = Start(SIM, "-t -b 0 '" + image + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("Option b takes a baud rate, 1 to 12000000\n", 0), 0u)
+        << refused.err;
+}
+
 // With -c a run stays on the terminal although a display is there: a script
 // never waits on a message box (which the time limit would end with 124).
 TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
