@@ -44,6 +44,8 @@ constexpr const char* CONNECT = "&Connect";
 constexpr const char* DISCONNECT = "&Disconnect";
 constexpr const char* WRITE_RAM = "&Write Ram";
 constexpr const char* PROGRAM_EEPROM = "&Program EEPROM";
+constexpr const char* ANY_PORT = "Any Propeller converter";
+constexpr const char* REFRESH = "&Refresh";
 constexpr const char* VERSION_UNKNOWN = "Version - Unknown";
 constexpr const char* VERSION_KNOWN = "Version - %d";
 

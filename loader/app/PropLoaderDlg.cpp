@@ -1,5 +1,6 @@
 #include "loader/app/PropLoaderDlg.h"
 
+#include "loader/FTDIDevice.h"
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
@@ -7,6 +8,7 @@
 #include <exception>
 #include <string>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -33,6 +35,7 @@ PropLoaderDlg::PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& ti
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnWriteRam, this, ID_WRITE_RAM);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnProgramEeprom, this, ID_PROGRAM_EEPROM);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnRefresh, this, ID_REFRESH);
     cancelPoll.SetOwner(this);
     Bind(wxEVT_TIMER, &PropLoaderDlg::OnCancelPoll, this);
     writeRamButton->Disable();
@@ -61,6 +64,15 @@ void PropLoaderDlg::BuildLayout() {
              wxSizerFlags(0).Align(wxCENTRE).Border(wxTOP | wxBOTTOM, 5));
     top->Add(NewText(this, wxID_ANY, LoaderTexts::COPYRIGHT),
              wxSizerFlags(0).Align(wxCENTRE).Border(wxBOTTOM, 20));
+
+    // The converter to use: any (each tried in turn) or one of those listed.
+    auto* portRow = new wxBoxSizer(wxHORIZONTAL);
+    portChoice = new wxChoice(this, ID_PORT);
+    refreshButton = NewButton(this, ID_REFRESH, LoaderTexts::REFRESH);
+    portRow->Add(portChoice, wxSizerFlags(1).Align(wxALIGN_CENTER_VERTICAL));
+    portRow->Add(refreshButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    top->Add(portRow, wxSizerFlags(0).Expand().Border(wxLEFT | wxRIGHT, 5));
+    ListPorts();
 
     // Controls inside a static box are children of the box, as wxWidgets 3
     // asks, so they draw above its frame.
@@ -97,6 +109,28 @@ void PropLoaderDlg::BuildLayout() {
     Layout();
 }
 
+// The converters as -L lists them; the choice stays on the port it was on.
+void PropLoaderDlg::ListPorts() {
+    const int chosen = portChoice->GetSelection();
+    const std::string was = chosen > 0 ? ports[size_t(chosen - 1)] : std::string();
+    ports.clear();
+    portChoice->Clear();
+    portChoice->Append(LoaderTexts::ANY_PORT);
+    portChoice->SetSelection(0);
+    for (const FTDIDevice::Candidate& c : FTDIDevice().Candidates("")) {
+        ports.push_back(DeviceName(c.info));
+        portChoice->Append(
+            wxString::Format("%s  %s  %s", ports.back(), c.info.serialNumber, c.info.description));
+        if (ports.back() == was) {
+            portChoice->SetSelection(int(ports.size()));
+        }
+    }
+}
+
+void PropLoaderDlg::OnRefresh(wxCommandEvent&) {
+    ListPorts();
+}
+
 void PropLoaderDlg::OnClose(wxCloseEvent&) {
     StopUpload();
     Destroy();
@@ -105,6 +139,8 @@ void PropLoaderDlg::OnClose(wxCloseEvent&) {
 void PropLoaderDlg::OnConnect(wxCommandEvent&) {
     session.Drop();
     ResetControls();
+    const int chosen = portChoice->GetSelection();
+    session.port = chosen > 0 ? ports[size_t(chosen - 1)] : std::string();
     try {
         session.Connect();
     } catch (const std::exception& error) {

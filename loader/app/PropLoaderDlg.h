@@ -4,10 +4,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
 class wxButton;
+class wxChoice;
 class wxStaticText;
 
 // The loader's one window: connect to a board, then write an image into the
@@ -18,7 +20,9 @@ class wxStaticText;
 // enabled. Any error after connecting drops the connection, so the next action
 // starts with a fresh reset and handshake. An upload runs on a worker thread
 // that reports its progress through events, so the window stays responsive;
-// the progress window's Cancel (or Escape) stops it.
+// the progress window's Cancel (or Escape) stops it. A drop-down above the
+// buttons chooses the converter (any, or one port), with Refresh to list them
+// again.
 class PropLoaderDlg : public wxDialog {
 public:
     enum ControlId {
@@ -26,6 +30,8 @@ public:
         ID_VERSION = 6002,
         ID_WRITE_RAM = 6003,
         ID_PROGRAM_EEPROM = 6004,
+        ID_PORT = 6005,
+        ID_REFRESH = 6006,
     };
 
     PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -38,6 +44,8 @@ public:
 private:
     void BuildLayout();
     void OnClose(wxCloseEvent& event);
+    void OnRefresh(wxCommandEvent& event);
+    void ListPorts();
     void OnConnect(wxCommandEvent& event);
     void OnDisconnect(wxCommandEvent& event);
     void OnWriteRam(wxCommandEvent& event);
@@ -59,8 +67,11 @@ private:
     wxButton* writeRamButton = nullptr;
     wxButton* programEepromButton = nullptr;
     wxStaticText* versionText = nullptr;
-    std::thread worker;   // the running upload, if any
-    wxTimer cancelPoll;   // looks at the progress window's Cancel while it runs
-    int postedValue = -1; // the worker's last progress sent, to send only changes
+    wxChoice* portChoice = nullptr;
+    wxButton* refreshButton = nullptr;
+    std::vector<std::string> ports; // the port of each choice after the first ("any")
+    std::thread worker;             // the running upload, if any
+    wxTimer cancelPoll;             // looks at the progress window's Cancel while it runs
+    int postedValue = -1;           // the worker's last progress sent, to send only changes
     int32_t postedStage = -2;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -171,6 +172,34 @@ TEST_F(DialogTest, EveryButtonFitsTheBoxInEitherState) {
             EXPECT_LE(button.GetRight(), inside.GetRight()) << id << connected;
         }
     }
+}
+
+// The port drop-down: any converter, or one of those listed; Refresh lists
+// them again and keeps the choice.
+TEST_F(DialogTest, PortDropDownChoosesTheConverter) {
+    auto* ports = dynamic_cast<wxChoice*>(dialog->FindWindow(PropLoaderDlg::ID_PORT));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_EQ(ports->GetCount(), 2u);
+    EXPECT_EQ(ports->GetString(0), "Any Propeller converter");
+    EXPECT_EQ(ports->GetString(1), "sim:0  PROPSIM1  Simulated Propeller");
+    EXPECT_EQ(ports->GetSelection(), 0);
+
+    SimulatedBoard second("SECOND");
+    bus.driver.boards.push_back(&second);
+    ports->SetSelection(1);
+    Click(PropLoaderDlg::ID_REFRESH);
+    ASSERT_EQ(ports->GetCount(), 3u);
+    EXPECT_EQ(ports->GetString(2), "sim:1  SECOND  Simulated Propeller");
+    EXPECT_EQ(ports->GetSelection(), 1);
+    ports->SetSelection(2);
+    Click(PropLoaderDlg::ID_CONNECT);
+    EXPECT_TRUE(dialog->IsConnected());
+    EXPECT_TRUE(second.open);
+    EXPECT_FALSE(bus.board.open);
+    EXPECT_EQ(bus.board.resets, 0);
+    Click(PropLoaderDlg::ID_CONNECT); // disconnects
+    EXPECT_FALSE(second.open);
+    bus.driver.boards.pop_back();
 }
 
 TEST_F(DialogTest, ConnectShowsTheChipVersionAndEnablesUploads) {
