@@ -1,12 +1,22 @@
 #include "LoaderTestSupport.h"
+#include "tests/ScratchDirectory.h"
 
 #include <cstdio>
 #include <unistd.h>
 #include <wx/toplevel.h>
 
+namespace {
+
+// Removed with everything in it when the test process ends.
+const std::string& ScratchPath() {
+    static ScratchDirectory scratch("loader_app");
+    return scratch.path;
+}
+
+} // namespace
+
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path =
-        std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) + "_" + name;
+    std::string path = ScratchPath() + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
         // An empty vector's data() may be null, which fwrite must not get.
