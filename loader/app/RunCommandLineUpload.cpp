@@ -3,9 +3,9 @@
 #include "loader/PropLoaderError.h"
 #include "loader/app/LoaderSession.h"
 #include "loader/app/LoaderTexts.h"
+#include "loader/app/ScopedSignalHandler.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace {
 
@@ -21,22 +21,13 @@ extern "C" void CancelOnInterrupt(int) {
 // Ctrl-C cancels the loader for the lifetime of this object.
 class InterruptCancels {
 public:
-    explicit InterruptCancels(PropLoader* loader) {
-        interruptible = loader;
-        struct sigaction action {};
-        action.sa_handler = CancelOnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
-    }
-    ~InterruptCancels() {
-        sigaction(SIGINT, &previous, nullptr);
-        interruptible = nullptr;
-    }
+    explicit InterruptCancels(PropLoader* loader) { interruptible = loader; }
+    ~InterruptCancels() { interruptible = nullptr; }
     InterruptCancels(const InterruptCancels&) = delete;
     InterruptCancels& operator=(const InterruptCancels&) = delete;
 
 private:
-    struct sigaction previous {};
+    ScopedSignalHandler handler{SIGINT, CancelOnInterrupt};
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "loader/app/SerialTerminal.h"
 
 #include "loader/FTDIDevice.h"
+#include "loader/app/ScopedSignalHandler.h"
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,13 +34,8 @@ public:
             tcsetattr(input, TCSANOW, &mode);
         }
         interrupted = false;
-        struct sigaction action {};
-        action.sa_handler = EndOnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
     }
     ~ConsoleMode() {
-        sigaction(SIGINT, &previous, nullptr);
         if (raw) {
             tcsetattr(input, TCSANOW, &saved);
         }
@@ -52,7 +47,7 @@ private:
     int input;
     bool raw = false;
     termios saved{};
-    struct sigaction previous {};
+    ScopedSignalHandler handler{SIGINT, EndOnInterrupt};
 };
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
