@@ -138,7 +138,10 @@ int AssemblerApp::Assemble() {
     bool opened = assembler.Assemble(inputName.c_str());
 
     bool written = true;
-    if (assembler.image.highWater > 0)
+    // An image with an error in it would load and run as if it were sound.
+    if (assembler.errorCount > 0)
+        written = false;
+    else if (assembler.image.highWater > 0)
         written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
                                               assembler.clockFrequency);
     else if (assembler.errorCount == 0)

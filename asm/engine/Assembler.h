@@ -5,6 +5,7 @@
 // placed lines, the global symbols, the image, the evaluator and the
 // file-name stack.
 
+#include "asm/engine/HubWriteMap.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/SymbolTable.h"
@@ -33,6 +34,7 @@ class Tokenizer;
 class TokenStream;
 struct AsmBlock;
 struct AsmLine;
+struct MacroExpansion;
 
 class Assembler {
 public:
@@ -83,8 +85,10 @@ public:
     // Coded messages, printed as "A%04X: <message>".
     void ReportError(int line, int column, int code, ...);
     void ReportWarning(int line, int column, int code, ...);
-    // Error 24, "Expected <description> got <name of kindFound>".
-    void ReportExpected(int kindFound, int line, int column, const char* description);
+    // Error 24, "Expected <description> got <name of kindFound>"; a word
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    void ReportExpected(int kindFound, int line, int column, const char* description,
+                        const char* wordFound = nullptr);
 
     // --- Line operations --------------------------------------------------
     // Hands a new line to the engine: recorded into the innermost open block,
@@ -126,17 +130,19 @@ public:
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
-    int32_t pass = 0; // 1 while reading, 2 while emitting
+    HubWriteMap hubWrites; // pass 2: the line that wrote each hub byte
+    int32_t pass = 0;      // 1 while reading, 2 while emitting
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
     std::unique_ptr<Expression> expression;
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
-    daReda::PathList* includePaths = nullptr;    // not owned; may be none
+    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
+    daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;
     uint32_t cogBase = 0;
     uint32_t clockFrequency = 0;
@@ -162,13 +168,16 @@ private:
     // The table for the line's label; null, reported, for a local label
     // with no global label before it.
     SymbolTable* LabelTableOf(const AsmLine& line);
+    static bool IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
+    void RefuseCondition(const AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
     void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;
     void DumpStream(const TokenStream& stream) const;
