@@ -30,3 +30,10 @@ void BoardProgram::RunUntil(uint64_t at) {
     }
     tx.Flush();
 }
+
+bool BoardProgram::EepromChanged() {
+    if (eeprom.pageWrites == writesReported)
+        return false;
+    writesReported = eeprom.pageWrites;
+    return true;
+}

@@ -35,7 +35,8 @@ public:
     void RunUntil(uint64_t at);
     // The EEPROM's contents, with whatever the program has written.
     const std::vector<uint8_t>& Eeprom() const { return eeprom.memory; }
-    uint32_t EepromWrites() const { return eeprom.pageWrites; }
+    // Whether the program has written the EEPROM since the last time asked.
+    bool EepromChanged();
 
     Chip chip;
 
@@ -49,4 +50,5 @@ private:
     SerialOutput tx;
     SerialInput rx;
     bool running = false;
+    uint32_t writesReported = 0;
 };
