@@ -54,7 +54,6 @@ fi
 
 # One version everywhere.
 for program in "${programs[@]}"; do
-    [ "$program" != cogforge ] || continue # its banner, below
     printed=$(env -u DISPLAY "$bin/$program" --version)
     [ "$printed" = "$program $version" ] || fail "$program --version printed: $printed"
 done
