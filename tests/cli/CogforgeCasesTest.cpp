@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -188,10 +189,18 @@ class CogforgeCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(CogforgeCase, Run) {
     const fs::path caseDir = fs::path(CASES_DIR) / GetParam();
-    const fs::path captureDir = fs::path(SCRATCH_DIR) / GetParam();
+    // One directory per case, removed when the case ends.
+    const fs::path captureDir = SCRATCH_DIR + ("-" + GetParam());
     const fs::path scratch = captureDir / "work";
     fs::remove_all(captureDir);
     fs::create_directories(scratch);
+    struct RemoveAtEnd {
+        const fs::path& dir;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{captureDir};
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
     GenerateFiles(ReadFileOr(caseDir / "generate", ""), scratch);

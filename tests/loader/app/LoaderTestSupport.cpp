@@ -2,21 +2,12 @@
 #include "tests/ScratchDirectory.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <wx/toplevel.h>
 
-namespace {
-
-// Removed with everything in it when the test process ends.
-const std::string& ScratchPath() {
-    static ScratchDirectory scratch("loader_app");
-    return scratch.path;
-}
-
-} // namespace
-
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = ScratchPath() + "/" + name;
+    // Removed with everything the tests wrote beside it when the process ends.
+    static ScratchDirectory scratch("loader_app");
+    std::string path = scratch.path + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
         // An empty vector's data() may be null, which fwrite must not get.
