@@ -5,7 +5,7 @@
 
 #include "chip/Boot.h"
 #include "chip/ChipState.h"
-#include "chip/CogOperation.h"
+#include "isa/CogOperation.h"
 #include "isa/InstructionWord.h"
 
 using namespace InstructionWord;
