@@ -311,9 +311,11 @@ bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, 
     Hub& hub = chip.hub;
     const int size = (ir >> 26) & 3;
     if (size < 3) {
+        // The memory answers what it held: a write's Z tells whether the
+        // location was zero before it.
+        out.result = hub.Read(size, s);
         if (!(ir & R_BIT))
             hub.Write(size, s, d);
-        out.result = hub.Read(size, s);
         out.carry = hub.lastCarry;
         hub.lastAnswer = out.result;
         return true;
