@@ -22,7 +22,8 @@ void ChipState::ResetState() {
     frequency = ClockMode::RCFAST_HZ;
     frequencyFrom = 0;
     secondsBefore = 0;
-    levels = hostLevels;
+    levels = levelsBefore = hostLevels;
+    levelsChangedAt = 0;
     outputs = directions = 0;
     drivingCounters = 0;
     lastPinChange = 0;

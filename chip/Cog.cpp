@@ -213,8 +213,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
         return cog.par;
     case CNT:
         return static_cast<uint32_t>(cog.start + 2);
-    case INA:
-        return chip.levels;
+    case INA: // latched on the instruction's third clock
+        return chip.LevelsAt(cog.start + 2);
     case PHSA:
     case PHSB: {
         Counter& counter = cog.counter[address - PHSA];
