@@ -161,13 +161,23 @@ uint64_t Counter::NextOutputChange() const {
         return settled < 2 ? synced + 1 : NEVER;
     if (frq == 0)
         return NEVER;
-    if ((mode == 4 || mode == 5) && frq < 0x80000000u) {
+    if (mode <= 3) {
+        // PLL: the output bit flips when the phase crosses its next multiple.
+        const uint64_t step = 1ull << (34 - ((ctr >> 23) & 7));
+        const uint64_t boundary = (pll / step + 1) * step;
+        return synced + (boundary - pll + frq - 1) / frq;
+    }
+    if (frq >= 0x80000000u)
+        return synced + 1;
+    if (mode <= 5) {
         // NCO: PHS[31] flips when PHS crosses the next multiple of 2^31.
         const uint64_t boundary = phs < 0x80000000u ? 0x80000000ull : 0x100000000ull;
-        const uint64_t steps = (boundary - phs + frq - 1) / frq;
-        return synced + steps;
+        return synced + (boundary - phs + frq - 1) / frq;
     }
-    return synced + 1;
+    // DUTY: the carry is high for the one clock after each wrap of PHS.
+    if (carry)
+        return synced + 1;
+    return synced + (0x100000000ull - phs + frq - 1) / frq;
 }
 
 void Counter::Disable(uint64_t now) {
