@@ -52,10 +52,10 @@
 // CNT (the order and spacing are exact); a started cog takes 496 longs as the
 // hub holds them when the load begins, and runs after 512 windows plus one
 // cancelled instruction (about 8,200 clocks); the Spin interpreter's own run
-// time in the start-up (a fixed 1,200 clocks); waitvid waits for the previous
-// frame (VSCL's frame clocks counted in system clocks) and no pixels reach
-// the pins; the PLL modes' output is sampled once per system clock; clkset
-// with the reset bit stops every cog (the boot loader is not run again).
+// time in the start-up (a fixed 1,000 clocks, estimated from its code); waitvid waits for the
+// previous frame (VSCL's frame clocks counted in system clocks) and no pixels reach the pins; the
+// PLL modes' output is sampled once per system clock; clkset with the reset bit stops every cog
+// (the boot loader is not run again).
 //
 // Listeners: called (in the order added) on every change of the pin levels,
 // directions or chip outputs, with the clock count from which the new state

@@ -28,10 +28,11 @@ enum SpecialRegister : uint32_t {
     VSCL = 0x1FF,
 };
 
-// The interpreter's load plus its start-up and the five byte codes of the
-// image's start-up, in clocks (measured by counting its instructions and hub
-// windows by hand; an estimate within a few hundred clocks).
-constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1200;
+// The interpreter's run from its first instruction to the start-up's
+// coginit, estimated from its code: reading the five initial parameters,
+// four byte-code dispatches of about 90 clocks, three constant pushes and
+// the coginit's pops (each with its hub windows): some 800 to 1,200 clocks.
+constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1000;
 
 // Clocks from a coginit's hub window to the new cog's first instruction
 // after `loadStart`: 512 hub reads back to back (16 clocks each, the first

@@ -172,8 +172,8 @@ addr    long    $7FF0
     EXPECT_EQ(chip.RunUntil(1000000), RunResult::AllCogsStopped);
     EXPECT_EQ(chip.ClockFrequency(), 80000000u);
     const uint32_t first = chip.HubLong(0x7FF0);
-    EXPECT_GT(first, 400000u + 2 * 8192 + 1200);
-    EXPECT_LT(first, 400000u + 2 * 8192 + 1200 + 200);
+    EXPECT_GT(first, 400000u + 2 * 8192 + 1000);
+    EXPECT_LT(first, 400000u + 2 * 8192 + 1000 + 200);
     EXPECT_NEAR(chip.Seconds(), 400000.0 / 12e6 + (chip.Clock() - 400000.0) / 80e6, 1e-5);
 }
 
