@@ -1,10 +1,17 @@
 #include "asm/app/AssemblerApp.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "asm/app/OutputFile.h"
 #include "asm/engine/Assembler.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/AsmBoolOption.h"
+#include "asm/frontend/SymbolTable.h"
+#include "asm/frontend/Tokenizer.h"
 #include "core/Getopt.h"
+#include "core/MemoryStream.h"
 #include "core/Paths.h"
 
 namespace {
@@ -20,10 +27,16 @@ void AssemblerApp::PrintBanner() {
 
 void AssemblerApp::PrintUsage() {
     PrintBanner();
-    std::fputs("Usage: cogforge [options] filename.asm\n\n", stdout);
+    std::fputs("Usage: cogforge [options] filename.asm\n", stdout);
+    std::fputs("       (filename - reads the source from standard input)\n\n", stdout);
     std::fputs("Options:\n", stdout);
     std::fputs("  -I <path>     Add an include path. -I may be used multiple times.\n", stdout);
-    std::fputs("  -o <filename> Specify output filename.\n", stdout);
+    std::fputs("  -o <filename> Specify output filename (- writes the image to standard output).\n",
+               stdout);
+    std::fputs("  -D <name>[=<value>] Define a constant before the first line (value 1 when\n"
+               "                omitted). -D may be used multiple times.\n",
+               stdout);
+    std::fputs("  -M <filename> Write a make rule: the image, then every file read.\n", stdout);
     std::fputs("\n", stdout);
     for (const AsmBoolOption* option : AsmBoolOption::Registry())
         std::printf("  -%c %s\n", option->letter, option->description);
@@ -33,13 +46,14 @@ const char* AssemblerApp::OptionString() {
     if (optionString.empty()) {
         for (const AsmBoolOption* option : AsmBoolOption::Registry())
             optionString += option->letter;
-        optionString += "hJo:I:";
+        optionString += "hJo:I:D:M:";
     }
     return optionString.c_str();
 }
 
 bool AssemblerApp::RefuseOption(const char* format, int letter) {
-    std::printf(format, letter);
+    if (*format)
+        std::printf(format, letter);
     PrintUsage();
     failureStatus = EXIT_BAD_COMMAND;
     return false;
@@ -65,6 +79,24 @@ bool AssemblerApp::ParseOptions(int argc, char** argv) {
         case 'o':
             outputName = getopt.optarg;
             break;
+        case 'D': {
+            std::string name;
+            int64_t value = 0;
+            if (!ParseDefine(getopt.optarg, name, value)) {
+                std::printf("-D %s: expected NAME or NAME=integer, NAME a valid symbol\n\n",
+                            getopt.optarg);
+                return RefuseOption("", 0);
+            }
+            // A later -D of the same name wins, as a later definition would.
+            defines.erase(std::remove_if(defines.begin(), defines.end(),
+                                         [&](const auto& d) { return d.first == name; }),
+                          defines.end());
+            defines.emplace_back(name, value);
+            break;
+        }
+        case 'M':
+            dependencyFile = getopt.optarg;
+            break;
         case 'h':
         case '?':
             PrintUsage();
@@ -87,14 +119,58 @@ bool AssemblerApp::ParseOptions(int argc, char** argv) {
 }
 
 std::string AssemblerApp::DeriveOutputName(const std::string& inputName) {
+    return ReplaceExtension(inputName, ".binary");
+}
+
+std::string AssemblerApp::ReplaceExtension(const std::string& name, const char* suffix) {
     // Only a '.' in the file's own name counts, so "src.d/prog" gives
     // "src.d/prog.binary" next to the source, never "src.binary".
-    size_t nameStart = inputName.find_last_of("/\\");
+    size_t nameStart = name.find_last_of("/\\");
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    size_t dot = inputName.rfind('.');
+    size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
-        return inputName + ".binary";
-    return inputName.substr(0, dot) + ".binary";
+        return name + suffix;
+    return name.substr(0, dot) + suffix;
+}
+
+bool AssemblerApp::ParseDefine(const char* text, std::string& name, int64_t& value) {
+    const std::string definition = text ? text : "";
+    const size_t equals = definition.find('=');
+    name = definition.substr(0, equals);
+    value = 1;
+    if (!SymbolTable::IsValidName(name.c_str()) || name.size() > Value::TEXT_LIMIT)
+        return false;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    }
+    if (equals == std::string::npos)
+        return true;
+    // The value is read by the assembler's own number rules ($1F, %101,
+    // 0x1F, 017, 1_000), with an optional minus sign.
+    std::string number = definition.substr(equals + 1);
+    const bool negative = !number.empty() && number[0] == '-';
+    if (negative)
+        number.erase(0, 1);
+    daReda::MemoryStream stream;
+    stream.Open(daReda::STREAM_READ | daReda::STREAM_WRITE);
+    stream.Write(number.data(), static_cast<int32_t>(number.size()));
+    stream.Seek(0, daReda::STREAM_SEEK_START);
+    Tokenizer tokenizer;
+    tokenizer.errorHandler = nullptr;
+    tokenizer.warningHandler = nullptr;
+    tokenizer.SetInput(&stream, nullptr);
+    const int kind = tokenizer.NextToken();
+    const int64_t read = tokenizer.value.integer;
+    if (kind != TOKEN_INTEGER || tokenizer.NextToken() != TOKEN_EOF || tokenizer.errorCount > 0 ||
+        tokenizer.warningCount > 0)
+        return false;
+    value = negative ? -read : read;
+    return true;
+}
+
+std::string AssemblerApp::ListingName() const {
+    return ReplaceExtension(outputName != "-" ? outputName : inputName, ".lst");
 }
 
 void AssemblerApp::AddSystemIncludePath() {
@@ -135,14 +211,22 @@ int AssemblerApp::Run(int argc, char** argv) {
 int AssemblerApp::Assemble() {
     Assembler assembler(options);
     assembler.includePaths = &includePaths; // searched, not owned
+    assembler.predefinedConstants = defines;
     bool opened = assembler.Assemble(inputName.c_str());
 
     bool written = true;
-    if (assembler.image.highWater > 0)
+    bool imageWritten = false;
+    if (assembler.image.highWater > 0) {
         written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
                                               assembler.clockFrequency);
-    else if (assembler.errorCount == 0)
+        imageWritten = written;
+    } else if (assembler.errorCount == 0) {
         assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
+    }
+    if (opened && assembler.listing && !WriteListing(assembler))
+        written = false;
+    if (imageWritten && !dependencyFile.empty() && !WriteDependencies(assembler))
+        written = false;
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
@@ -150,6 +234,40 @@ int AssemblerApp::Assemble() {
     std::fflush(stdout);
     // The count line does not include an unwritable image, but the status does.
     return opened && written && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
+}
+
+bool AssemblerApp::WriteListing(const Assembler& assembler) {
+    const std::string name = ListingName();
+    if (WriteWholeFile(name, assembler.listing->Text(assembler.symbols)))
+        return true;
+    PrintError(name.c_str(), 0, 0, "Failed to write the listing");
+    return false;
+}
+
+namespace {
+// A file name as make reads it in a rule.
+std::string MakeQuoted(const std::string& name) {
+    std::string quoted;
+    for (char c : name) {
+        if (c == '$')
+            quoted += '$';
+        else if (c == ' ' || c == '#')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+} // namespace
+
+bool AssemblerApp::WriteDependencies(const Assembler& assembler) {
+    std::string rule = MakeQuoted(outputName) + ":";
+    for (const std::string& file : assembler.filesRead)
+        rule += " " + MakeQuoted(file);
+    rule += "\n";
+    if (WriteWholeFile(dependencyFile, rule))
+        return true;
+    PrintError(dependencyFile.c_str(), 0, 0, "Failed to write the make rule");
+    return false;
 }
 
 // The program's one application object; the process entry runs it.

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Application.h"
 #include "core/PathList.h"
+
+class Assembler;
 
 class AssemblerApp : public daReda::Application {
 public:
@@ -38,12 +42,22 @@ public:
     // Everything before the last '.' of the name's final component, then
     // ".binary"; a final component without '.' gets ".binary" appended.
     static std::string DeriveOutputName(const std::string& inputName);
+    // The same with any suffix in place of ".binary".
+    static std::string ReplaceExtension(const std::string& name, const char* suffix);
+    // NAME or NAME=value (an integer as the assembler writes it, 1 when
+    // omitted); false for a bad name or value.
+    static bool ParseDefine(const char* text, std::string& name, int64_t& value);
+    // The listing's name: the image's with ".lst" in place of ".binary"
+    // (the source's when the image goes to standard output).
+    std::string ListingName() const;
 
     std::string optionString; // built on first use from the registered options
     uint32_t options = 0;     // OR of the bits of the boolean options given
     std::string inputName;
     std::string outputName; // from -o, or derived from inputName
     daReda::PathList includePaths;
+    std::vector<std::pair<std::string, int64_t>> defines; // -D, in order
+    std::string dependencyFile;                           // -M
     int failureStatus = EXIT_OK; // the exit status after ParseOptions failed
 
 private:
@@ -51,4 +65,7 @@ private:
     bool RefuseOption(const char* format, int letter);
     void AddSystemIncludePath();
     int Assemble();
+    bool CheckOutputs();
+    bool WriteListing(const Assembler& assembler);
+    bool WriteDependencies(const Assembler& assembler);
 };

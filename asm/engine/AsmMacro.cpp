@@ -3,6 +3,7 @@
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/ExpansionGuard.h"
+#include "asm/engine/Instruction.h"
 #include "asm/frontend/TokenKind.h"
 
 #include <memory>
@@ -54,14 +55,46 @@ int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream
     return given;
 }
 
+bool StartsImmediate(const TokenStream& stream) {
+    const TokenStream::Token* first = stream.At(0);
+    return first && first->kind == TOKEN_SOURCE_CONSTANT;
+}
+
+// An argument written with '#' (`m #5`) makes the source operand it stands
+// for immediate, as if the body had the '#'; anywhere else it is refused.
+void ApplyImmediateArgument(Assembler& assembler, AsmLine& copy, bool writtenImmediate) {
+    if (StartsImmediate(copy.dest)) {
+        const TokenStream::Token* at = copy.dest.At(0);
+        assembler.ReportErrorText(at->line, at->column,
+                                  "'#' in a macro argument used as a destination: only a source "
+                                  "operand can be immediate");
+    }
+    if (!StartsImmediate(copy.source))
+        return;
+    const TokenStream::Token* at = copy.source.At(0);
+    if (writtenImmediate) {
+        assembler.ReportErrorText(at->line, at->column,
+                                  "'#' given twice: in the macro body and in its argument");
+        return;
+    }
+    copy.source.RemoveAt(0);
+    copy.source.Rewind();
+    copy.immediate = true;
+}
+
 // The argument-substituting copy: a plain copy whose three streams are
 // rebuilt through the arguments and the local names.
-std::unique_ptr<AsmLine> SubstitutingCopy(const AsmLine& recorded, const MacroArgList& arguments,
+std::unique_ptr<AsmLine> SubstitutingCopy(Assembler& assembler, const AsmLine& recorded,
+                                          const MacroArgList& arguments,
                                           const LocalNameMap& localNames) {
     auto copy = std::make_unique<AsmLine>(recorded);
     SubstituteTokens(recorded.operands, copy->operands, arguments, localNames);
     SubstituteTokens(recorded.source, copy->source, arguments, localNames);
     SubstituteTokens(recorded.dest, copy->dest, arguments, localNames);
+    if (copy->instruction) {
+        const bool written = recorded.immediate && !copy->instruction->forceImmediate;
+        ApplyImmediateArgument(assembler, *copy, written);
+    }
     return copy;
 }
 
@@ -75,7 +108,8 @@ void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& argu
             continue;
         if (ExpansionGuard::Aborted() || assembler.ExpansionBudgetSpent())
             return;
-        std::unique_ptr<AsmLine> copy = SubstitutingCopy(recorded, arguments, localNames);
+        std::unique_ptr<AsmLine> copy =
+            SubstitutingCopy(assembler, recorded, arguments, localNames);
         // Charged as substituted: a body line passing its arguments on twice
         // (`inner v v`) doubles its tokens at every level.
         if (!assembler.ChargeExpansion(*copy))
@@ -169,6 +203,16 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
         }
         localMap[name] = unique;
     }
+    // Reports from the copies name this use in a note; the listing shows
+    // them under the outermost use.
+    assembler.EnterContext(this, line.lineNumber, line.column);
+    AsmLine* outerOwner = assembler.expansionOwner;
+    if (!outerOwner)
+        assembler.expansionOwner = &line;
+    ++assembler.expansionDepth;
     ReplayBlock(assembler, *this, arguments, localMap);
+    --assembler.expansionDepth;
+    assembler.expansionOwner = outerOwner;
+    assembler.LeaveContext();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "asm/engine/AsmMacro.h"
 #include "asm/engine/Directive.h"
 #include "asm/engine/Expression.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/MessageTable.h"
@@ -22,16 +23,81 @@ Assembler::~Assembler() = default;
 
 // --- Reporting -------------------------------------------------------------
 
+DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fileName, int line,
+                                     int column, const std::string& text) {
+    if (severity == SEVERITY_WARNING && HasOption(optionNoWarnings))
+        return SEVERITY_NONE;
+    if (severity == SEVERITY_WARNING && HasOption(optionWarningsAsErrors))
+        severity = SEVERITY_ERROR;
+    const DiagnosticFormat format = HasOption(optionGccMessages) ? FORMAT_GCC : FORMAT_CLASSIC;
+    PrintDiagnostic(format, severity, fileName, line, column, text);
+    std::vector<int32_t> chain; // innermost first
+    for (int32_t at = context; at >= 0 && at < static_cast<int32_t>(contexts.size());
+         at = contexts[at].parent)
+        chain.push_back(at);
+    // A macro using itself or a file including itself nests dozens deep:
+    // the innermost notes and the outermost one say where.
+    const size_t shown = chain.size() > MAX_NOTES ? MAX_NOTES - 1 : chain.size();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i == shown && i + 1 < chain.size()) {
+            const SourceContext& outermost = contexts[chain.back()];
+            PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[outermost.file].c_str(),
+                            outermost.line, outermost.column,
+                            FormatMessageText("%u more macro expansions and includes not shown",
+                                              static_cast<unsigned>(chain.size() - shown - 1)));
+            i = chain.size() - 1;
+        }
+        const SourceContext& around = contexts[chain[i]];
+        const std::string note =
+            around.macro ? FormatMessageText("in expansion of macro '%s'", around.macro->MacroName())
+                         : std::string("included from here");
+        PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[around.file].c_str(), around.line,
+                        around.column, note);
+    }
+    return severity;
+}
+
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    PrintError(CurrentFilename(), line, column, "%s", text.c_str());
-    ++errorCount;
+    if (Report(SEVERITY_ERROR, CurrentFilename(), line, column, text) == SEVERITY_ERROR)
+        ++errorCount;
 }
 
 void Assembler::ReportWarningTextV(int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    PrintWarning(CurrentFilename(), line, column, "%s", text.c_str());
-    ++warningCount;
+    DiagnosticSeverity counted = Report(SEVERITY_WARNING, CurrentFilename(), line, column, text);
+    if (counted == SEVERITY_ERROR)
+        ++errorCount;
+    else if (counted == SEVERITY_WARNING)
+        ++warningCount;
+}
+
+void Assembler::EnterContext(const AsmMacro* macro, int line, int column) {
+    const char* file = CurrentFilename();
+    const std::string name = file ? file : "<no filename>";
+    // Few files, many contexts: each context names its file by index.
+    int32_t index = static_cast<int32_t>(contextFiles.size());
+    for (int32_t i = index - 1; i >= 0; --i) {
+        if (contextFiles[i] == name) {
+            index = i;
+            break;
+        }
+    }
+    if (index == static_cast<int32_t>(contextFiles.size()))
+        contextFiles.push_back(name);
+    SourceContext opened;
+    opened.parent = context;
+    opened.macro = macro;
+    opened.file = index;
+    opened.line = line;
+    opened.column = column;
+    contexts.push_back(opened);
+    context = static_cast<int32_t>(contexts.size()) - 1;
+}
+
+void Assembler::LeaveContext() {
+    if (context >= 0)
+        context = contexts[context].parent;
 }
 
 void Assembler::ReportErrorText(int line, int column, const char* format, ...) {
@@ -83,7 +149,10 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
         return;
     }
     AsmLine& placed = *line;
+    placed.context = context;
     PlaceLine(placed);
+    if (listing)
+        listing->Placed(placed, expansionOwner, expansionDepth);
     lines.push_back(std::move(line));
     if (placed.directive)
         placed.directive->Place(*this, placed);
@@ -93,6 +162,7 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
 
 void Assembler::PlaceLine(AsmLine& line) {
     line.address = address;
+    line.cogBase = cogBase;
     if (line.size > 0)
         address += line.size;
     SymbolTable* table = line.HasLabel() ? LabelTableOf(line) : nullptr;
@@ -185,7 +255,7 @@ const char* Assembler::CurrentFilename() const {
 
 int Assembler::CollectRest(int kind, TokenStream& stream) {
     while (kind != TOKEN_EOL && kind != TOKEN_EOF && tokenizer) {
-        stream.Add(kind, tokenizer->value, tokenizer->line, tokenizer->column);
+        stream.Add(kind, tokenizer->value, tokenizer->TokenLine(), tokenizer->TokenColumn());
         kind = tokenizer->NextToken();
     }
     return tokenizer ? kind : TOKEN_EOF;

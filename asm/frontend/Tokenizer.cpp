@@ -88,6 +88,8 @@ bool Tokenizer::RefillInput() {
     const int32_t got = stream->Read(input.data(), static_cast<int32_t>(input.size()));
     inputNext = 0;
     inputEnd = got > 0 ? static_cast<size_t>(got) : 0;
+    if (echo && inputEnd > 0)
+        echo->append(reinterpret_cast<const char*>(input.data()), inputEnd);
     return inputEnd > 0;
 }
 
@@ -127,6 +129,14 @@ void Tokenizer::SkipOrdinaryBytes() {
     inputNext += count;
 }
 
+void Tokenizer::MarkTokenStart() {
+    // Line 1 starts at column 3 and every later line at column 2 (the first
+    // Step of SetInput and each line end take one column), so the true column
+    // of the current character is `column` less that offset.
+    startLine = line;
+    startColumn = IsLineEnd(current) ? 1 : column - (line == 1 ? 2 : 1) + 1;
+}
+
 bool Tokenizer::IsSeparator(int ch) {
     return ch == END_OF_INPUT || IsBlank(ch) || IsLineEnd(ch);
 }
@@ -139,6 +149,7 @@ int Tokenizer::NextToken() {
     // means nothing is left to scan.
     if (!stream || lookahead == END_OF_INPUT)
         return TOKEN_EOF;
+    MarkTokenStart();
     if (IsBlank(lookahead))
         return ScanWhitespace();
     Step();
@@ -169,6 +180,8 @@ int Tokenizer::SkipComment() {
     // The line end stays current, so the caller returns TOKEN_EOL for it.
     while (!IsLineEnd(current)) {
         SkipOrdinaryBytes();
+        if (IsLineEnd(lookahead))
+            MarkTokenStart(); // the line end is the token
         Step();
         if (current == END_OF_INPUT)
             return 0;
@@ -322,9 +335,7 @@ void Tokenizer::ReportErrorText(const char* format, ...) {
     va_start(args, format);
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (errorHandler)
-        errorHandler(FileName(), line, column, "%s", text.c_str());
-    ++errorCount;
+    Report(SEVERITY_ERROR, text);
 }
 
 void Tokenizer::ReportWarningText(const char* format, ...) {
@@ -332,7 +343,19 @@ void Tokenizer::ReportWarningText(const char* format, ...) {
     va_start(args, format);
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (warningHandler)
-        warningHandler(FileName(), line, column, "%s", text.c_str());
-    ++warningCount;
+    Report(SEVERITY_WARNING, text);
+}
+
+void Tokenizer::Report(DiagnosticSeverity severity, const std::string& text) {
+    if (sink) {
+        severity = sink->Report(severity, FileName(), TokenLine(), TokenColumn(), text);
+    } else {
+        DiagnosticPrinter printer = severity == SEVERITY_ERROR ? errorHandler : warningHandler;
+        if (printer)
+            printer(FileName(), line, column, "%s", text.c_str());
+    }
+    if (severity == SEVERITY_ERROR)
+        ++errorCount;
+    else if (severity == SEVERITY_WARNING)
+        ++warningCount;
 }
