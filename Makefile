@@ -4,6 +4,7 @@ RELEASE := build/release
 TEST := build/test
 ASAN := build/asan
 FUZZ := build/fuzz
+WINDOWS := build/windows
 # Seconds each fuzz target runs in `make test`: a minute in CI, a few
 # seconds on a workstation; FUZZ_SECONDS=... overrides either.
 FUZZ_SECONDS ?= $(if $(filter true,$(CI)),60,5)
@@ -16,6 +17,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_check
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-gui.supp:print_suppressions=0
 
 .PHONY: all deps demo test test-plain test-asan test-fuzz build-release build-test build-asan build-fuzz clean
+.PHONY: package windows
 
 all: build-release
 
@@ -43,8 +45,9 @@ demo: build-release
 	@bash scripts/demo.sh $(RELEASE)
 
 # The whole suite, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS.
-test: test-plain test-asan test-fuzz
+# UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS, then
+# the Windows build of the command-line tools.
+test: test-plain test-asan test-fuzz windows
 
 test-plain: build-test
 	@cd $(TEST) && ctest --output-on-failure -j$(JOBS)
@@ -57,6 +60,19 @@ test-fuzz: build-fuzz
 
 clean:
 	rm -rf build
+
+# The .deb of the release build, written to build/.
+package: build-release
+	@cd $(RELEASE) && cpack -G DEB -B $(CURDIR)/build >/dev/null
+	@rm -rf build/_CPack_Packages
+	@ls build/*.deb
+
+# cogforge.exe and cogdis.exe for 64-bit Windows, cross-compiled with MinGW-w64.
+windows: deps
+	@cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DCOGFORGE_TESTS=OFF -DCOGFORGE_GUI=OFF >/dev/null
+	@cmake --build $(WINDOWS) -j$(JOBS) --target cogforge cogdis
+	@ls $(WINDOWS)/bin/*.exe
 
 # Benchmarks: release build, workloads, whole-process timings, micro-benchmarks,
 # simulated upload; writes docs/performance.md and its plot. Takes a few minutes.

@@ -1,10 +1,9 @@
 #include "core/Paths.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "core/HostSystem.h"
+
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace daReda {
 
@@ -93,15 +92,8 @@ std::string ToNativePath(const std::string& src) {
 
 const char* CurrentDirectory() {
     static std::string current;
-    current.clear();
-    std::string buffer(256, '\0');
-    while (!getcwd(&buffer[0], buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return current.c_str();
-        buffer.resize(buffer.size() * 2);
-    }
-    // The native separator is already '/': a '\\' here is part of a name.
-    current = buffer.c_str();
+    if (!HostWorkingDirectory(current))
+        current.clear();
     return current.c_str();
 }
 
@@ -115,13 +107,9 @@ bool DirectoryOf(const char* path, std::string& dir) {
 
 const char* ProgramDirectory() {
     static std::string directory;
-    char* real = realpath("/proc/self/exe", nullptr);
-    if (!real)
-        return nullptr;
+    std::string executable;
     std::string found;
-    bool cut = DirectoryOf(real, found);
-    std::free(real);
-    if (!cut)
+    if (!HostExecutablePath(executable) || !DirectoryOf(executable.c_str(), found))
         return nullptr;
     directory = found;
     return directory.c_str();

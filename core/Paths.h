@@ -22,9 +22,8 @@ std::string ToNativePath(const std::string& src);
 // calls (empty if it cannot be read). A caller that needs it later copies it.
 const char* CurrentDirectory();
 
-// The directory of the running executable (the real path of /proc/self/exe
-// cut at its last '/'), in '/' form, in one shared buffer; null when it cannot
-// be determined.
+// The directory of the running executable (its real path cut at its last
+// '/'), in '/' form, in one shared buffer; null when it cannot be determined.
 const char* ProgramDirectory();
 
 // Cuts path at its last '/' into dir (the '/' itself is dropped). False, and

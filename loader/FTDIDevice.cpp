@@ -5,13 +5,34 @@
 
 #include "loader/FTDIDrivers.h"
 
+namespace {
+
+const uint32_t PROPELLER_CONVERTERS[] = {
+    0x04036001, // FT232R
+    0x04036015, // FT231X and the other FT-X
+    0x04036010, // FT2232
+    0x04036014, // FT232H
+};
+
+bool SameSerial(const FTDIDeviceInfo& a, const FTDIDeviceInfo& b) {
+    return a.serialNumber[0] && std::strcmp(a.serialNumber, b.serialNumber) == 0;
+}
+
+} // namespace
+
+std::string DeviceName(const FTDIDeviceInfo& info) {
+    return info.port[0] ? info.port : info.serialNumber;
+}
+
 FTDIDevice::~FTDIDevice() {
     CloseDevice();
 }
 
-// Every driver's list in turn; a converter that a later driver lists again
-// under the same serial number (libftdi seeing a kernel serial port's device)
-// keeps its first entry.
+bool FTDIDevice::IsPropellerConverter(uint32_t id) {
+    return std::find(std::begin(PROPELLER_CONVERTERS), std::end(PROPELLER_CONVERTERS), id) !=
+           std::end(PROPELLER_CONVERTERS);
+}
+
 std::vector<FTDIDevice::Candidate> FTDIDevice::ListDevices() const {
     std::vector<Candidate> candidates;
     for (FTDIDriver* each : drivers.empty() ? InstalledFTDIDrivers() : drivers) {
@@ -23,14 +44,15 @@ std::vector<FTDIDevice::Candidate> FTDIDevice::ListDevices() const {
             continue;
         if (count > list.size())
             count = uint32_t(list.size());
+        const size_t earlier = candidates.size();
         for (uint32_t i = 0; i < count; ++i) {
             FTDIDeviceInfo& info = list[i];
             info.serialNumber[sizeof info.serialNumber - 1] = 0;
+            info.description[sizeof info.description - 1] = 0;
+            info.port[sizeof info.port - 1] = 0;
             const bool seen =
-                info.serialNumber[0] &&
-                std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-                    return std::strcmp(c.info.serialNumber, info.serialNumber) == 0;
-                });
+                std::any_of(candidates.begin(), candidates.begin() + earlier,
+                            [&](const Candidate& c) { return SameSerial(c.info, info); });
             if (!seen)
                 candidates.push_back({each, info});
         }
@@ -38,45 +60,61 @@ std::vector<FTDIDevice::Candidate> FTDIDevice::ListDevices() const {
     return candidates;
 }
 
-bool FTDIDevice::OpenFirstMatching(const std::vector<Candidate>& candidates, uint32_t id) {
-    for (const Candidate& c : candidates) {
-        if (c.info.id != id)
-            continue;
-        FTDIHandle opened = FT_NO_HANDLE;
-        if (c.driver->OpenBySerialNumber(c.info.serialNumber, FT_OPEN_BY_SERIAL_NUMBER, opened) ==
-                FT_OK &&
-            opened != FT_NO_HANDLE) {
-            driver = c.driver;
-            handle = opened;
-            return true;
-        }
+std::vector<FTDIDevice::Candidate> FTDIDevice::Candidates(const std::string& wanted) const {
+    std::vector<Candidate> chosen;
+    for (const Candidate& c : ListDevices()) {
+        const bool named = wanted == c.info.port || wanted == c.info.serialNumber;
+        if (wanted.empty() ? IsPropellerConverter(c.info.id) : named)
+            chosen.push_back(c);
     }
+    return chosen;
+}
+
+FTDIStatus FTDIDevice::Open(const Candidate& c, uint32_t baudRate, int flowControl) {
+    // A second open must not leak the first device's handle.
+    CloseDevice();
+    FTDIHandle opened = FT_NO_HANDLE;
+    const FTDIStatus status =
+        c.info.port[0]
+            ? c.driver->OpenByPort(c.info.port, opened)
+            : c.driver->OpenBySerialNumber(c.info.serialNumber, FT_OPEN_BY_SERIAL_NUMBER, opened);
+    if (status != FT_OK || opened == FT_NO_HANDLE)
+        return status != FT_OK ? status : FT_DEVICE_NOT_OPENED;
+    driver = c.driver;
+    handle = opened;
+    name = DeviceName(c.info);
+    Configure(baudRate, flowControl);
+    return FT_OK;
+}
+
+bool FTDIDevice::OpenDevice(uint32_t id, uint32_t baudRate, int flowControl) {
+    CloseDevice();
+    for (const Candidate& c : ListDevices())
+        if (c.info.id == id && Open(c, baudRate, flowControl) == FT_OK)
+            return true;
     return false;
 }
 
-// The results are not looked at: a converter that opened takes these settings.
+// The results are not looked at: a converter that opened takes these
+// settings. Neither modem line is raised: either may be wired to the reset
+// pin, and the protocol pulses the one that is.
 void FTDIDevice::Configure(uint32_t baudRate, int flowControl) {
     driver->ResetDevice(handle);
     driver->SetBaudRate(handle, baudRate);
     driver->SetFlowControl(handle, uint16_t(flowControl), 0, 0);
     driver->SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
-    driver->SetRts(handle);
+    driver->ClearDtr(handle);
+    driver->ClearRts(handle);
     driver->Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
-}
-
-bool FTDIDevice::OpenDevice(uint32_t id, uint32_t baudRate, int flowControl) {
-    // A second open must not leak the first device's handle.
-    CloseDevice();
-    if (!OpenFirstMatching(ListDevices(), id))
-        return false;
-    Configure(baudRate, flowControl);
-    return true;
 }
 
 void FTDIDevice::CloseDevice() {
     if (handle == FT_NO_HANDLE)
         return;
+    driver->ClearDtr(handle);
+    driver->ClearRts(handle);
     driver->Close(handle);
     handle = FT_NO_HANDLE;
     driver = nullptr;
+    name.clear();
 }

@@ -1,17 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "loader/FTDIDriver.h"
 
 // The USB-serial converter the loader talks through: finds it among the
-// devices of the drivers, opens it by serial number and configures the line.
+// devices of the drivers, opens it by port (or serial number) and configures
+// the line.
 class FTDIDevice {
 public:
-    // The device ID of the Propeller boards' converter (vendor 0x0403,
-    // product 0x6001).
+    // The device ID of the Propeller boards' usual converter, the FT232R
+    // (vendor 0x0403, product 0x6001).
     static constexpr uint32_t PROPELLER_DEVICE_ID = 0x04036001;
+
+    // One device a driver lists.
+    struct Candidate {
+        FTDIDriver* driver;
+        FTDIDeviceInfo info;
+    };
 
     // Searches the installed drivers (see FTDIDrivers.h).
     FTDIDevice() = default;
@@ -21,11 +29,27 @@ public:
     FTDIDevice& operator=(const FTDIDevice&) = delete;
     virtual ~FTDIDevice();
 
-    // Opens the first device with this ID that opens, then resets it, sets the
-    // baud rate, flow control, 8N1, asserts RTS and purges both buffers.
+    // Whether id is one of the FTDI converters Propeller boards carry:
+    // FT232R, FT-X, FT2232 and FT232H.
+    static bool IsPropellerConverter(uint32_t id);
+
+    // Every device of every driver, in the drivers' order; a converter that
+    // a later driver lists again under a serial number an earlier one listed
+    // (libftdi seeing a kernel serial port's device) keeps its first entry.
+    std::vector<Candidate> ListDevices() const;
+    // The devices to try: those named by wanted (a port or a serial number),
+    // or with no name every Propeller converter.
+    std::vector<Candidate> Candidates(const std::string& wanted) const;
+
+    // Opens the first device with this ID that opens, then configures it.
     // True when a device is open.
     bool OpenDevice(uint32_t id, uint32_t baudRate, int flowControl);
-    // Closes the device once; further calls do nothing.
+    // Opens this device and configures it: reset, baud rate, flow control,
+    // 8N1, both modem lines released, both buffers purged. The driver's
+    // status; FT_OK when the device is open.
+    FTDIStatus Open(const Candidate& candidate, uint32_t baudRate, int flowControl);
+    // Releases DTR and RTS and closes the device once; further calls do
+    // nothing.
     void CloseDevice();
 
     bool IsOpen() const { return handle != FT_NO_HANDLE; }
@@ -34,16 +58,15 @@ public:
     // null when closed). The protocol moves its bytes through them.
     FTDIDriver* driver = nullptr;
     FTDIHandle handle = FT_NO_HANDLE;
+    // The port (or serial number) of the open device.
+    std::string name;
 
 private:
-    struct Candidate {
-        FTDIDriver* driver;
-        FTDIDeviceInfo info;
-    };
-    std::vector<Candidate> ListDevices() const;
-    bool OpenFirstMatching(const std::vector<Candidate>& candidates, uint32_t id);
     void Configure(uint32_t baudRate, int flowControl);
 
-    // Empty: the drivers installed when OpenDevice runs.
+    // Empty: the drivers installed when a list is made.
     std::vector<FTDIDriver*> drivers;
 };
+
+// How a candidate is named to the user: its port, or its serial number.
+std::string DeviceName(const FTDIDeviceInfo& info);

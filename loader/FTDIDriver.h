@@ -21,6 +21,9 @@ enum : FTDIStatus {
     FT_INSUFFICIENT_RESOURCES = 5,
     FT_INVALID_PARAMETER = 6,
     FT_INVALID_BAUD_RATE = 7,
+    // Beyond the D2XX codes: why a port did not open.
+    FT_DEVICE_BUSY = 32,       // another program has the port open
+    FT_PERMISSION_DENIED = 33, // the user may not open the port
 };
 
 // The handle value of "no device".
@@ -58,6 +61,10 @@ struct FTDIDeviceInfo {
     // NUL-terminated; longer serial numbers are cut to 15 characters.
     char serialNumber[16] = {};
     char description[64] = {};
+    // Where the device is attached ("/dev/ttyUSB0"); empty when the driver
+    // knows its devices only by serial number. Two converters with the same
+    // serial number differ here.
+    char port[64] = {};
 };
 
 // Copies text into a fixed field, cut to fit and always terminated.
@@ -80,6 +87,13 @@ public:
     // Fails when it is gone or another program holds it.
     virtual FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
                                           FTDIHandle& handle) = 0;
+    // Opens the device listed with this port; drivers that list ports
+    // implement it. FT_DEVICE_BUSY and FT_PERMISSION_DENIED say why a port
+    // that exists did not open.
+    virtual FTDIStatus OpenByPort(const char* port, FTDIHandle& handle) {
+        (void)port, (void)handle;
+        return FT_DEVICE_NOT_FOUND;
+    }
     virtual FTDIStatus ResetDevice(FTDIHandle handle) = 0;
     virtual FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) = 0;
     virtual FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon,
@@ -87,6 +101,7 @@ public:
     virtual FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
                                               uint8_t parity) = 0;
     virtual FTDIStatus SetRts(FTDIHandle handle) = 0;
+    virtual FTDIStatus ClearRts(FTDIHandle handle) = 0;
     virtual FTDIStatus Purge(FTDIHandle handle, uint32_t mask) = 0;
     virtual FTDIStatus SetDtr(FTDIHandle handle) = 0;
     virtual FTDIStatus ClearDtr(FTDIHandle handle) = 0;

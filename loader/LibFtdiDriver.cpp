@@ -97,6 +97,26 @@ FTDIStatus LibFtdiDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& coun
     return FT_OK;
 }
 
+namespace {
+
+// ftdi_usb_open_dev: -8 is libusb_open failing (as a rule, no permission on
+// the USB device node), -5 claiming the interface that another driver or
+// program holds.
+FTDIStatus OpenResult(int result) {
+    switch (result) {
+    case 0:
+        return FT_OK;
+    case -8:
+        return FT_PERMISSION_DENIED;
+    case -5:
+        return FT_DEVICE_BUSY;
+    default:
+        return FT_DEVICE_NOT_OPENED;
+    }
+}
+
+} // namespace
+
 FTDIStatus LibFtdiDriver::OpenBySerialNumber(const char* serialNumber, uint32_t flags,
                                              FTDIHandle& handle) {
     if (!serialNumber || !serialNumber[0] || flags != FT_OPEN_BY_SERIAL_NUMBER)
@@ -110,7 +130,7 @@ FTDIStatus LibFtdiDriver::OpenBySerialNumber(const char* serialNumber, uint32_t 
         for (ftdi_device_list* d = devices; d && status == FT_DEVICE_NOT_FOUND; d = d->next) {
             if (std::strcmp(Describe(context, d->dev, 0).serialNumber, serialNumber) != 0)
                 continue;
-            status = ftdi_usb_open_dev(context, d->dev) == 0 ? FT_OK : FT_DEVICE_NOT_OPENED;
+            status = OpenResult(ftdi_usb_open_dev(context, d->dev));
         }
         ftdi_list_free(&devices);
     }
@@ -194,6 +214,11 @@ FTDIStatus LibFtdiDriver::SetDataCharacteristics(FTDIHandle handle, uint8_t bits
 FTDIStatus LibFtdiDriver::SetRts(FTDIHandle handle) {
     Connection* connection = Find(handle);
     return connection ? Result(ftdi_setrts(connection->context, 1)) : FT_INVALID_HANDLE;
+}
+
+FTDIStatus LibFtdiDriver::ClearRts(FTDIHandle handle) {
+    Connection* connection = Find(handle);
+    return connection ? Result(ftdi_setrts(connection->context, 0)) : FT_INVALID_HANDLE;
 }
 
 FTDIStatus LibFtdiDriver::SetDtr(FTDIHandle handle) {

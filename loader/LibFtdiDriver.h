@@ -27,6 +27,7 @@ public:
     FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
                                       uint8_t parity) override;
     FTDIStatus SetRts(FTDIHandle handle) override;
+    FTDIStatus ClearRts(FTDIHandle handle) override;
     FTDIStatus Purge(FTDIHandle handle, uint32_t mask) override;
     FTDIStatus SetDtr(FTDIHandle handle) override;
     FTDIStatus ClearDtr(FTDIHandle handle) override;

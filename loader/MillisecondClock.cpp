@@ -1,5 +1,6 @@
 #include "loader/MillisecondClock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -36,8 +37,24 @@ uint64_t NowMilliseconds() {
     return ReadTicks() / ticksPerMillisecond;
 }
 
-void DelayMilliseconds(uint32_t milliseconds) {
-    const uint64_t target = NowMilliseconds() + milliseconds;
-    while (NowMilliseconds() < target) {
+void ClockSource::Sleep(uint64_t microseconds) {
+    const uint64_t target = NowMicroseconds() + microseconds;
+    while (NowMicroseconds() < target) {
     }
+}
+
+void DelayMicroseconds(uint64_t microseconds) {
+    if (source) {
+        source->Sleep(microseconds);
+        return;
+    }
+    const uint64_t target = ReadTicks() + microseconds * 1000;
+    timespec until{time_t(target / TICKS_PER_SECOND), long(target % TICKS_PER_SECOND)};
+    // Interrupted sleeps resume towards the same moment.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void DelayMilliseconds(uint32_t milliseconds) {
+    DelayMicroseconds(uint64_t(milliseconds) * 1000);
 }

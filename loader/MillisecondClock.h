@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// The loader's one time base: a monotonic millisecond clock on which every
-// wait of the boot protocol spins. Only differences between readings matter.
+// The loader's one time base: a monotonic millisecond clock. Waits sleep on
+// it, so a wait costs no processor time. Only differences between readings
+// matter.
 
 // Reads the current time in milliseconds (arbitrary epoch, never decreasing).
 uint64_t NowMilliseconds();
@@ -11,8 +12,11 @@ uint64_t NowMilliseconds();
 // The same clock in microseconds, for the simulated board's wire timing.
 uint64_t NowMicroseconds();
 
-// Spins until the clock is at or past now + milliseconds.
+// Sleeps until the clock is at or past now + milliseconds.
 void DelayMilliseconds(uint32_t milliseconds);
+
+// The same in microseconds.
+void DelayMicroseconds(uint64_t microseconds);
 
 // Another time base for the clock, for instance a virtual one that lets the
 // tests run the protocol's long timeouts in no real time.
@@ -20,6 +24,8 @@ class ClockSource {
 public:
     virtual ~ClockSource() = default;
     virtual uint64_t NowMicroseconds() = 0;
+    // Lets the time pass; by default by reading the clock until it has.
+    virtual void Sleep(uint64_t microseconds);
 };
 
 // Makes source the process's time base; null returns to the monotonic clock.

@@ -1,8 +1,12 @@
 #include "loader/PropLoader.h"
 
+#include <cerrno>
 #include <string>
 
-#include "core/FileStream.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "loader/MillisecondClock.h"
 
 namespace {
@@ -21,6 +25,14 @@ const char* const ERROR_NO_PROGRAM = "NULL Program Memory";
 const char* const ERROR_RAM_CHECKSUM = "RAM Upload Checksum Failure";
 const char* const ERROR_EEPROM_PROGRAM = "EEPROM Program Failure";
 const char* const ERROR_EEPROM_VERIFY = "EEPROM Verify Failure";
+const char* const ERROR_CANCELLED = "cancelled";
+const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
+const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
+                               "monitor on the same port) and try again.";
+const char* const ERROR_PERMISSION =
+    ": permission denied.\nAdd yourself to the dialout group (sudo usermod -a -G dialout "
+    "$USER, then log in again); for a converter reached through libftdi, install the udev "
+    "rule 60-propflash.rules.";
 
 struct StageRow {
     int32_t stage;
@@ -42,11 +54,14 @@ constexpr uint8_t LFSR_SEED = 'P';
 constexpr int HANDSHAKE_BITS = 250;
 constexpr int VERSION_BITS = 8;
 
-// Receive timeouts in milliseconds.
-constexpr uint32_t HANDSHAKE_TIMEOUT = 100;
-constexpr uint32_t RAM_REPLY_TIMEOUT = 8000;
-constexpr uint32_t EEPROM_PROGRAM_TIMEOUT = 5000;
-constexpr uint32_t EEPROM_VERIFY_TIMEOUT = 2000;
+// The reset pulse, the pause after it, and the pace of the reply clocks,
+// in milliseconds; how often a wait looks for a reply, in microseconds.
+constexpr uint32_t RESET_PULSE = 25;
+constexpr uint32_t RESET_PAUSE = 90;
+constexpr uint32_t CLOCK_PERIOD = 10;
+constexpr uint64_t POLL_PERIOD_US = 1000;
+// Ten bits a byte on the line: start, eight data, stop.
+constexpr uint64_t BYTE_TIME_US = 10 * 1000000ull / PropLoader::BAUD_RATE;
 
 // The 8-bit sum of an image that checks out.
 constexpr uint8_t IMAGE_SUM = 0x14;
@@ -73,6 +88,7 @@ public:
         return FT_INVALID_HANDLE;
     }
     FTDIStatus SetRts(FTDIHandle) override { return FT_INVALID_HANDLE; }
+    FTDIStatus ClearRts(FTDIHandle) override { return FT_INVALID_HANDLE; }
     FTDIStatus Purge(FTDIHandle, uint32_t) override { return FT_INVALID_HANDLE; }
     FTDIStatus SetDtr(FTDIHandle) override { return FT_INVALID_HANDLE; }
     FTDIStatus ClearDtr(FTDIHandle) override { return FT_INVALID_HANDLE; }
@@ -88,10 +104,28 @@ public:
     FTDIStatus Close(FTDIHandle) override { return FT_INVALID_HANDLE; }
 };
 
-// Whether the file holds a byte at offset; moves the position.
-bool HasByteAt(daReda::FileStream& file, int32_t offset) {
-    uint8_t byte = 0;
-    return file.Seek(offset, daReda::STREAM_SEEK_START) && file.Read(&byte, 1) == 1;
+// Closes a file descriptor when it goes.
+struct FileDescriptor {
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// Reads count bytes; false when the file ends or fails first.
+bool ReadFully(int fd, uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::read(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -112,14 +146,52 @@ const char* PropLoader::StageName(int32_t stage) {
     return "Unknown Stage";
 }
 
-bool PropLoader::Connect() {
-    if (!device.OpenDevice(FTDIDevice::PROPELLER_DEVICE_ID, 115200, FT_FLOW_NONE))
-        throw PropLoaderError(ERROR_OPEN);
+void PropLoader::CheckCancel() {
+    if (!cancelRequested)
+        return;
+    // What is still queued for the chip is dropped with the upload.
     txCount = 0;
-    rxPosition = 0;
-    rxCount = 0;
-    ResetAndHandshake();
-    return true;
+    Driver().Purge(device.handle, FT_PURGE_TX | FT_PURGE_RX);
+    throw PropLoaderError(ERROR_CANCELLED, PropLoaderError::CAUSE_CANCELLED);
+}
+
+bool PropLoader::Connect() {
+    // The first port that would not open, and why; the first handshake
+    // failure of a port that did.
+    std::string refused;
+    FTDIStatus refusal = FT_OK;
+    std::unique_ptr<PropLoaderError> failure;
+    for (const FTDIDevice::Candidate& c : device.Candidates(port)) {
+        const FTDIStatus status = device.Open(c, BAUD_RATE, FT_FLOW_NONE);
+        if (status == FT_DEVICE_BUSY || status == FT_PERMISSION_DENIED) {
+            if (refused.empty())
+                refused = DeviceName(c.info), refusal = status;
+            continue;
+        }
+        if (status != FT_OK)
+            continue;
+        try {
+            txCount = 0;
+            rxPosition = 0;
+            rxCount = 0;
+            lineFreeAt = 0;
+            ResetAndHandshake();
+            return true;
+        } catch (const PropLoaderError& error) {
+            device.CloseDevice();
+            if (error.cause() == PropLoaderError::CAUSE_CANCELLED)
+                throw;
+            if (!failure)
+                failure = std::make_unique<PropLoaderError>(error);
+        }
+    }
+    if (!refused.empty())
+        throw PropLoaderError(std::string(ERROR_OPEN) + ": " + refused +
+                                  (refusal == FT_DEVICE_BUSY ? ERROR_BUSY : ERROR_PERMISSION),
+                              PropLoaderError::CAUSE_PORT);
+    if (failure)
+        throw *failure;
+    throw PropLoaderError(ERROR_OPEN, PropLoaderError::CAUSE_NO_BOARD);
 }
 
 void PropLoader::QueueByte(uint8_t value) {
@@ -129,6 +201,9 @@ void PropLoader::QueueByte(uint8_t value) {
 }
 
 void PropLoader::SendQueue() {
+    CheckCancel();
+    const uint64_t now = NowMicroseconds();
+    lineFreeAt = (lineFreeAt > now ? lineFreeAt : now) + uint64_t(txCount) * BYTE_TIME_US;
     uint32_t written = 0;
     if (Driver().Write(device.handle, txBuffer, uint32_t(txCount), written) != FT_OK)
         throw PropLoaderError(ERROR_TRANSMIT);
@@ -167,16 +242,17 @@ void PropLoader::FillReceiveBuffer(uint32_t waiting) {
     rxCount = int32_t(read > waiting ? waiting : read);
 }
 
+// The wait starts once the bytes sent so far have left the converter (a
+// driver may return from a write long before). A reply that has arrived is
+// taken before another clock byte goes out, so nothing follows the last one.
 int PropLoader::ReceiveBit(uint32_t timeoutMilliseconds, bool clocking) {
-    const uint64_t deadline = NowMilliseconds() + timeoutMilliseconds;
-    if (NowMilliseconds() >= deadline)
+    const uint64_t sent = lineFreeAt / 1000;
+    const uint64_t now = NowMilliseconds();
+    const uint64_t deadline = (sent > now ? sent : now) + timeoutMilliseconds;
+    if (now >= deadline)
         throw PropLoaderError(ERROR_TIMEOUT);
     for (;;) {
-        if (clocking) {
-            QueueByte(CLOCK_BYTE);
-            SendQueue();
-            DelayMilliseconds(10);
-        }
+        CheckCancel();
         const uint32_t waiting = BytesWaiting();
         if (rxPosition == rxCount && waiting > 0)
             FillReceiveBuffer(waiting);
@@ -190,6 +266,13 @@ int PropLoader::ReceiveBit(uint32_t timeoutMilliseconds, bool clocking) {
         }
         if (NowMilliseconds() >= deadline)
             throw PropLoaderError(ERROR_TIMEOUT);
+        if (clocking) {
+            QueueByte(CLOCK_BYTE);
+            SendQueue();
+            DelayMilliseconds(CLOCK_PERIOD);
+        } else {
+            DelayMicroseconds(POLL_PERIOD_US);
+        }
     }
 }
 
@@ -200,12 +283,21 @@ uint8_t PropLoader::NextHandshakeBit() {
     return bit;
 }
 
+void PropLoader::SetResetLine(bool asserted) {
+    FTDIDriver& driver = Driver();
+    if (resetLine == RESET_RTS)
+        asserted ? driver.SetRts(device.handle) : driver.ClearRts(device.handle);
+    else
+        asserted ? driver.SetDtr(device.handle) : driver.ClearDtr(device.handle);
+}
+
 void PropLoader::ResetAndHandshake() {
+    CheckCancel();
     Driver().Purge(device.handle, FT_PURGE_RX);
-    Driver().SetDtr(device.handle);
-    DelayMilliseconds(25);
-    Driver().ClearDtr(device.handle);
-    DelayMilliseconds(90);
+    SetResetLine(true);
+    DelayMilliseconds(RESET_PULSE);
+    SetResetLine(false);
+    DelayMilliseconds(RESET_PAUSE);
     Driver().Purge(device.handle, FT_PURGE_RX);
 
     QueueByte(CLOCK_BYTE);
@@ -217,47 +309,57 @@ void PropLoader::ResetAndHandshake() {
         QueueByte(CLOCK_BYTE);
     SendQueue();
 
-    for (int i = 0; i < HANDSHAKE_BITS; ++i) {
-        const int expected = NextHandshakeBit();
-        if (ReceiveBit(HANDSHAKE_TIMEOUT, false) != expected)
-            throw PropLoaderError(ERROR_NO_HARDWARE);
+    try {
+        for (int i = 0; i < HANDSHAKE_BITS; ++i) {
+            const int expected = NextHandshakeBit();
+            if (ReceiveBit(HANDSHAKE_TIMEOUT, false) != expected)
+                throw PropLoaderError(ERROR_NO_HARDWARE, PropLoaderError::CAUSE_NO_BOARD);
+        }
+        version = 0;
+        for (int i = 0; i < VERSION_BITS; ++i)
+            version = uint8_t((ReceiveBit(HANDSHAKE_TIMEOUT, false) << 7) | (version >> 1));
+    } catch (const PropLoaderError& error) {
+        // Nothing answering as a Propeller is no board.
+        if (error.cause() == PropLoaderError::CAUSE_OTHER &&
+            error.what() == std::string(ERROR_TIMEOUT))
+            throw PropLoaderError(ERROR_TIMEOUT, PropLoaderError::CAUSE_NO_BOARD);
+        throw;
     }
-    version = 0;
-    for (int i = 0; i < VERSION_BITS; ++i)
-        version = uint8_t((ReceiveBit(HANDSHAKE_TIMEOUT, false) << 7) | (version >> 1));
 }
 
 bool PropLoader::LoadFile(const char* path) {
     program.reset();
     longCount = 0;
-    daReda::FileStream file;
-    if (!path || !file.Open(path, daReda::STREAM_READ))
+    if (!path)
         return false;
-    // Size counts in 32 bits: a file of 2 GiB or more shows a wrapped size
-    // (a multiple of 4 still when the file is one), which a byte found past
-    // it gives away. A pipe shows -1 and cannot seek at all.
-    const int32_t size = file.Size();
-    const bool wrapped = size < 0 || HasByteAt(file, size);
-    if (wrapped && !HasByteAt(file, MAX_LONGS * 4))
+    // Opened without waiting: a FIFO with no writer would block the open.
+    FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+        if (file.fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+            throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
+                                  PropLoaderError::CAUSE_BAD_IMAGE);
         return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
+                              PropLoaderError::CAUSE_BAD_IMAGE);
+    const off_t size = st.st_size;
     if (size % 4 != 0)
-        throw PropLoaderError(ERROR_SIZE);
+        throw PropLoaderError(ERROR_SIZE, PropLoaderError::CAUSE_BAD_IMAGE);
     // Refused before anything is allocated or read.
-    if (wrapped || size / 4 > MAX_LONGS)
-        throw PropLoaderError(ERROR_TOO_LONG);
-    if (!file.Seek(0, daReda::STREAM_SEEK_START))
-        return false;
-    std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size : 1]);
-    const int32_t read = size > 0 ? file.Read(image.get(), size) : 0;
-    if (read != size)
+    if (size / 4 > MAX_LONGS)
+        throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
+    std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
+    if (!ReadFully(file.fd, image.get(), size_t(size)))
         return false;
     uint8_t sum = 0;
-    for (int32_t i = 0; i < size; ++i)
+    for (off_t i = 0; i < size; ++i)
         sum = uint8_t(sum + image[i]);
     if (sum != IMAGE_SUM)
-        throw PropLoaderError(ERROR_CHECKSUM);
+        throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
     program = std::move(image);
-    longCount = size / 4;
+    longCount = int32_t(size / 4);
     return true;
 }
 
@@ -282,14 +384,14 @@ bool PropLoader::Upload(int32_t command) {
         }
         SendQueue();
         if (ReceiveBit(RAM_REPLY_TIMEOUT, true) == 1)
-            throw PropLoaderError(ERROR_RAM_CHECKSUM);
+            throw PropLoaderError(ERROR_RAM_CHECKSUM, PropLoaderError::CAUSE_RAM_CHECKSUM);
         if (command >= COMMAND_EEPROM_SHUTDOWN) {
             Progress(STAGE_EEPROM_PROGRAM, uint32_t(longCount) + 1);
             if (ReceiveBit(EEPROM_PROGRAM_TIMEOUT, true) == 1)
-                throw PropLoaderError(ERROR_EEPROM_PROGRAM);
+                throw PropLoaderError(ERROR_EEPROM_PROGRAM, PropLoaderError::CAUSE_EEPROM_PROGRAM);
             Progress(STAGE_EEPROM_VERIFY, uint32_t(longCount) + 2);
             if (ReceiveBit(EEPROM_VERIFY_TIMEOUT, true) == 1)
-                throw PropLoaderError(ERROR_EEPROM_VERIFY);
+                throw PropLoaderError(ERROR_EEPROM_VERIFY, PropLoaderError::CAUSE_EEPROM_VERIFY);
         }
     }
     Progress(STAGE_DONE, uint32_t(longCount) + 3);

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "loader/FTDIDevice.h"
 #include "loader/PropLoaderError.h"
 
 // The loader's engine: reads a .binary image, resets the Propeller through the
-// converter's DTR line, performs the ROM boot loader's handshake and sends the
-// image to the chip's RAM, optionally to be programmed into its EEPROM. Every
-// failure is raised as a PropLoaderError.
+// converter's DTR (or RTS) line, performs the ROM boot loader's handshake and
+// sends the image to the chip's RAM, optionally to be programmed into its
+// EEPROM. Every failure is raised as a PropLoaderError. Waits sleep; every
+// reply wait starts once the bytes before it have left the converter.
 class PropLoader {
 public:
     // Upload stages reported to the progress callback.
@@ -30,7 +33,20 @@ public:
         COMMAND_EEPROM_RUN = 3,
     };
 
+    // The modem line wired to the chip's reset pin.
+    enum ResetLine : int32_t { RESET_DTR, RESET_RTS };
+
     static constexpr int32_t BUFFER_SIZE = 256;
+    static constexpr uint32_t BAUD_RATE = 115200;
+
+    // Reply timeouts in milliseconds, each from the moment the last byte
+    // sent has left the converter. The boot ROM on the slowest internal
+    // oscillator (8 MHz) checks RAM in about 0.15 s, programs the EEPROM in
+    // 4.7 s and verifies it in 2.0 s; each limit leaves half as much again.
+    static constexpr uint32_t HANDSHAKE_TIMEOUT = 100; // per answer bit
+    static constexpr uint32_t RAM_REPLY_TIMEOUT = 8000;
+    static constexpr uint32_t EEPROM_PROGRAM_TIMEOUT = 7000;
+    static constexpr uint32_t EEPROM_VERIFY_TIMEOUT = 3500;
     // The chip's 32 KB of RAM.
     static constexpr int32_t MAX_LONGS = 8192;
 
@@ -47,13 +63,22 @@ public:
     virtual ~PropLoader();
 
     // Opens the converter, resets the chip and handshakes; sets version.
+    // Without a port named, tries every Propeller converter in turn and keeps
+    // the first whose chip answers.
     bool Connect();
-    // Reads and checks an image. False when the file does not open or reads
-    // short; raises on a bad size or checksum.
+    // Reads and checks an image. False when the file does not exist or reads
+    // short; raises on a bad size or checksum, and on a path that is not a
+    // regular file (a FIFO, a device, a directory), which is never read.
     bool LoadFile(const char* path);
     // Resets the chip, handshakes and runs the command with the loaded image.
     bool Upload(int32_t command);
     static const char* StageName(int32_t stage);
+
+    // Asks a running Connect or Upload, from any thread or a signal handler,
+    // to stop: it raises "cancelled" at its next step. Stays set until
+    // ClearCancel.
+    void Cancel() { cancelRequested = true; }
+    void ClearCancel() { cancelRequested = false; }
 
     // The steps of the protocol.
     void QueueByte(uint8_t value);
@@ -63,6 +88,9 @@ public:
     void ResetAndHandshake();
 
     FTDIDevice device;
+    // The converter to use, a port or a serial number; empty: any.
+    std::string port;
+    ResetLine resetLine = RESET_DTR;
     // Chip version of the last handshake; 0 before any.
     uint8_t version = 0;
     uint8_t lfsr = 0;
@@ -76,6 +104,9 @@ public:
     int32_t longCount = 0;
     ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
+    // When the last byte written will have left the converter, in
+    // microseconds of the loader's clock.
+    uint64_t lineFreeAt = 0;
 
 private:
     FTDIDriver& Driver();
@@ -83,4 +114,9 @@ private:
     uint32_t BytesWaiting();
     void FillReceiveBuffer(uint32_t waiting);
     uint8_t NextHandshakeBit();
+    void SetResetLine(bool asserted);
+    void CheckCancel();
+    void OpenAndHandshake();
+
+    std::atomic<bool> cancelRequested{false};
 };

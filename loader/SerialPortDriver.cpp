@@ -1,6 +1,7 @@
 #include "loader/SerialPortDriver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -88,8 +89,10 @@ bool IsUsbSerialName(const char* name) {
 
 } // namespace
 
-SerialPortDriver::SerialPortDriver(std::string sysfsRoot, std::string deviceRoot)
-    : sysfsRoot(std::move(sysfsRoot)), deviceRoot(std::move(deviceRoot)) {}
+SerialPortDriver::SerialPortDriver(std::string sysfsRoot, std::string deviceRoot,
+                                   std::string procRoot)
+    : sysfsRoot(std::move(sysfsRoot)), deviceRoot(std::move(deviceRoot)),
+      procRoot(std::move(procRoot)) {}
 
 SerialPortDriver::~SerialPortDriver() {
     for (int fd : openHandles)
@@ -118,6 +121,7 @@ std::vector<SerialPortDriver::Port> SerialPortDriver::ScanPorts() const {
         std::string serial = ReadLine(usb + "/serial");
         CopyDeviceText(port.info.serialNumber, serial.empty() ? port.name.c_str() : serial.c_str());
         CopyDeviceText(port.info.description, ReadLine(usb + "/product").c_str());
+        CopyDeviceText(port.info.port, port.path.c_str());
         ports.push_back(port);
     }
     closedir(dir);
@@ -155,15 +159,33 @@ FTDIStatus SerialPortDriver::OpenBySerialNumber(const char* serialNumber, uint32
     });
     if (port == ports.end())
         return FT_DEVICE_NOT_FOUND;
-    const int fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return FT_DEVICE_NOT_OPENED;
-    // Another program's lock, or its exclusive mode, makes the port busy.
-    termios tio{};
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &tio) != 0) {
-        ::close(fd);
-        return FT_DEVICE_NOT_OPENED;
+    return OpenByPort(port->path.c_str(), handle);
+}
+
+// Any serial port the kernel offers, listed or named by the user (CP210x,
+// CH340 and ttyACM ports are not listed but open here).
+FTDIStatus SerialPortDriver::OpenByPort(const char* path, FTDIHandle& handle) {
+    if (!path || !path[0])
+        return FT_INVALID_PARAMETER;
+    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM)
+            return FT_PERMISSION_DENIED;
+        // A port another program put into exclusive mode.
+        return errno == EBUSY ? FT_DEVICE_BUSY : FT_DEVICE_NOT_FOUND;
     }
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        return FT_DEVICE_NOT_FOUND; // not a serial port
+    }
+    // Another program's lock, or the port open in another program that
+    // took no lock (a terminal, a cat): it would take the chip's replies.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || HeldByAnotherProcess(fd)) {
+        ::close(fd);
+        return FT_DEVICE_BUSY;
+    }
+    // No other program can open the port while the loader has it.
     ioctl(fd, TIOCEXCL);
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -177,6 +199,41 @@ FTDIStatus SerialPortDriver::OpenBySerialNumber(const char* serialNumber, uint32
     openHandles.push_back(fd);
     handle = fd;
     return FT_OK;
+}
+
+// Whether a process other than this one has the device of fd open, as
+// /proc shows (processes of other users may be hidden from us).
+bool SerialPortDriver::HeldByAnotherProcess(int fd) const {
+    struct stat mine {};
+    if (fstat(fd, &mine) != 0)
+        return false;
+    DIR* processes = opendir(procRoot.c_str());
+    if (!processes)
+        return false;
+    const std::string self = std::to_string(getpid());
+    bool held = false;
+    while (dirent* process = readdir(processes)) {
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])) ||
+            self == process->d_name)
+            continue;
+        const std::string fdDir = procRoot + "/" + process->d_name + "/fd";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds)
+            continue;
+        while (dirent* entry = readdir(fds)) {
+            struct stat st {};
+            if (entry->d_name[0] != '.' && stat((fdDir + "/" + entry->d_name).c_str(), &st) == 0 &&
+                S_ISCHR(st.st_mode) && st.st_rdev == mine.st_rdev) {
+                held = true;
+                break;
+            }
+        }
+        closedir(fds);
+        if (held)
+            break;
+    }
+    closedir(processes);
+    return held;
 }
 
 bool SerialPortDriver::IsOpenHandle(FTDIHandle handle) const {
@@ -257,6 +314,10 @@ FTDIStatus SerialPortDriver::ChangeModemLines(FTDIHandle handle, unsigned long r
 
 FTDIStatus SerialPortDriver::SetRts(FTDIHandle handle) {
     return ChangeModemLines(handle, TIOCMBIS, TIOCM_RTS);
+}
+
+FTDIStatus SerialPortDriver::ClearRts(FTDIHandle handle) {
+    return ChangeModemLines(handle, TIOCMBIC, TIOCM_RTS);
 }
 
 FTDIStatus SerialPortDriver::SetDtr(FTDIHandle handle) {

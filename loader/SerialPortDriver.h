@@ -7,25 +7,30 @@
 
 // FTDI converters as the kernel's ftdi_sio driver presents them: serial ports
 // /dev/ttyUSB* found through sysfs (the USB device's idVendor, idProduct and
-// serial). A port is opened with an exclusive lock, so one that another
-// program holds counts as busy. Needs read and write access to the port (the
-// dialout group), not root.
+// serial). A port is opened with an exclusive lock and in exclusive mode;
+// one that another program holds (locked, exclusive, or merely open, as the
+// process table shows) counts as busy. Needs read and write access to the
+// port (the dialout group), not root.
 class SerialPortDriver : public FTDIDriver {
 public:
-    // sysfsRoot and deviceRoot stand for /sys and /dev (other trees in tests).
-    explicit SerialPortDriver(std::string sysfsRoot = "/sys", std::string deviceRoot = "/dev");
+    // sysfsRoot, deviceRoot and procRoot stand for /sys, /dev and /proc
+    // (other trees in tests).
+    explicit SerialPortDriver(std::string sysfsRoot = "/sys", std::string deviceRoot = "/dev",
+                              std::string procRoot = "/proc");
     ~SerialPortDriver() override;
 
     FTDIStatus CreateDeviceInfoList(uint32_t& count) override;
     FTDIStatus GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) override;
     FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
                                   FTDIHandle& handle) override;
+    FTDIStatus OpenByPort(const char* path, FTDIHandle& handle) override;
     FTDIStatus ResetDevice(FTDIHandle handle) override;
     FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
     FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
     FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
                                       uint8_t parity) override;
     FTDIStatus SetRts(FTDIHandle handle) override;
+    FTDIStatus ClearRts(FTDIHandle handle) override;
     FTDIStatus Purge(FTDIHandle handle, uint32_t mask) override;
     FTDIStatus SetDtr(FTDIHandle handle) override;
     FTDIStatus ClearDtr(FTDIHandle handle) override;
@@ -46,10 +51,12 @@ public:
 
 private:
     bool IsOpenHandle(FTDIHandle handle) const;
+    bool HeldByAnotherProcess(int fd) const;
     FTDIStatus ChangeModemLines(FTDIHandle handle, unsigned long request, int lines);
 
     std::string sysfsRoot;
     std::string deviceRoot;
+    std::string procRoot;
     std::vector<Port> listed;
     // The descriptors this driver opened; a handle is one of them.
     std::vector<int> openHandles;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 #include "asm/frontend/Effect.h"
 #include "asm/frontend/Precondition.h"
 

@@ -1,7 +1,10 @@
 #include "tools/DisassemblerApp.h"
 
+#include <cstring>
+
 #include "core/FileStream.h"
 #include "core/Getopt.h"
+#include "packaging/Version.h"
 #include "tools/BinaryImage.h"
 #include "tools/ImageListing.h"
 
@@ -9,7 +12,8 @@ void DisassemblerApp::PrintUsage() {
     std::fputs("cogdis - lists a Propeller P8X32A .binary image as cogforge source\n\n"
                "Usage: cogdis [options] image.binary\n\n"
                "Options:\n"
-               "  -h  Show this help.\n",
+               "  -h         Show this help.\n"
+               "  --version  Show the version.\n",
                out);
 }
 
@@ -20,6 +24,10 @@ int DisassemblerApp::Refuse(const char* format, const char* argument) {
 }
 
 int DisassemblerApp::Run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fprintf(out, "cogdis %s\n", cogforge::VERSION);
+        return EXIT_OK;
+    }
     daReda::Getopt getopt("h");
     for (;;) {
         int result = getopt.Next(argc, argv);

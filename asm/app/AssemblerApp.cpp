@@ -13,16 +13,12 @@
 #include "core/Getopt.h"
 #include "core/MemoryStream.h"
 #include "core/Paths.h"
-
-namespace {
-
-const char* const banner = "cogforge 0.7.1 - Propeller P8X32A macro assembler\n"
-                           "Copyright (c) the cogforge developers\n\n";
-
-} // namespace
+#include "packaging/Version.h"
 
 void AssemblerApp::PrintBanner() {
-    std::fputs(banner, stdout);
+    std::printf("cogforge %s - Propeller P8X32A macro assembler\n"
+                "Copyright (c) the cogforge developers\n\n",
+                cogforge::VERSION);
 }
 
 void AssemblerApp::PrintUsage() {
@@ -179,7 +175,11 @@ void AssemblerApp::AddSystemIncludePath() {
     const char* programDirectory = daReda::ProgramDirectory();
     if (!programDirectory)
         return; // without the executable's place there is no system directory to add
+    // Beside bin/ in the build tree and an unpacked tree; in the data
+    // directory of an installed prefix (/usr/bin and /usr/share/cogforge).
     includePaths.Add(daReda::ResolvePath(std::string("../Include"), programDirectory).c_str());
+    includePaths.Add(
+        daReda::ResolvePath(std::string("../share/cogforge/include"), programDirectory).c_str());
 }
 
 bool AssemblerApp::PrepareRun(int argc, char** argv) {
@@ -216,7 +216,10 @@ int AssemblerApp::Assemble() {
 
     bool written = true;
     bool imageWritten = false;
-    if (assembler.image.highWater > 0) {
+    // An image with an error in it would load and run as if it were sound.
+    if (assembler.errorCount > 0) {
+        written = false;
+    } else if (assembler.image.highWater > 0) {
         written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
                                               assembler.clockFrequency);
         imageWritten = written;

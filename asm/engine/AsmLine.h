@@ -41,6 +41,7 @@ struct AsmLine {
     uint32_t address = 0; // hub byte address, given when placed
     uint32_t size = 0;    // bytes occupied; set by Parse before placing
     bool isLocalLabel = false;
+    bool isMacroLocal = false;                  // the label is a macro's `local` name
     std::string labelName;                      // empty: no label
     SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
     SymbolTable* labelTable = nullptr;          // globals, or the current label's locals

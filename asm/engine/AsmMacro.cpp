@@ -82,55 +82,60 @@ void ApplyImmediateArgument(Assembler& assembler, AsmLine& copy, bool writtenImm
     copy.immediate = true;
 }
 
-// The argument-substituting copy: a plain copy whose three streams are
-// rebuilt through the arguments and the local names.
-std::unique_ptr<AsmLine> SubstitutingCopy(Assembler& assembler, const AsmLine& recorded,
-                                          const MacroArgList& arguments,
-                                          const LocalNameMap& localNames) {
-    auto copy = std::make_unique<AsmLine>(recorded);
-    SubstituteTokens(recorded.operands, copy->operands, arguments, localNames);
-    SubstituteTokens(recorded.source, copy->source, arguments, localNames);
-    SubstituteTokens(recorded.dest, copy->dest, arguments, localNames);
-    if (copy->instruction) {
-        const bool written = recorded.immediate && !copy->instruction->forceImmediate;
-        ApplyImmediateArgument(assembler, *copy, written);
-    }
-    return copy;
-}
-
-// Feeds substituted copies of the body, except the definition line, through
-// AddLine; a label declared local gets its unique name.
-void ReplayBlock(Assembler& assembler, AsmBlock& block, const MacroArgList& arguments,
-                 const LocalNameMap& localNames) {
+// Feeds copies of the body, except the definition line, through AddLine.
+void ReplayBody(Assembler& assembler, AsmBlock& block) {
     for (size_t i = 0; i < block.lines.size(); ++i) {
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
         if (ExpansionGuard::Aborted() || assembler.ExpansionBudgetSpent())
             return;
-        std::unique_ptr<AsmLine> copy =
-            SubstitutingCopy(assembler, recorded, arguments, localNames);
+        std::unique_ptr<AsmLine> copy = ExpansionCopy(assembler, recorded);
         // Charged as substituted: a body line passing its arguments on twice
         // (`inner v v`) doubles its tokens at every level.
-        if (!assembler.ChargeExpansion(*copy))
+        if (!copy || !assembler.ChargeExpansion(*copy))
             return;
-        if (copy->HasLabel()) {
-            auto local = localNames.find(copy->labelName);
-            if (local != localNames.end()) {
-                if (copy->labelSymbol) {
-                    assembler.ReportErrorText(copy->lineNumber, 0,
-                                              "Internal Error: Line already has a label set. it "
-                                              "shouldn't have been processed yet.");
-                    return;
-                }
-                copy->labelName = local->second;
-            }
-        }
         assembler.AddLine(std::move(copy));
     }
 }
 
 } // namespace
+
+std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& recorded) {
+    auto copy = std::make_unique<AsmLine>(recorded);
+    const MacroExpansion* expansion = assembler.macroExpansion;
+    if (!expansion)
+        return copy;
+    SubstituteTokens(recorded.operands, copy->operands, expansion->arguments,
+                     expansion->localNames);
+    SubstituteTokens(recorded.source, copy->source, expansion->arguments, expansion->localNames);
+    SubstituteTokens(recorded.dest, copy->dest, expansion->arguments, expansion->localNames);
+    if (copy->instruction)
+        ApplyImmediateArgument(assembler, *copy,
+                               recorded.immediate && !copy->instruction->forceImmediate);
+    if (copy->HasLabel()) {
+        auto local = expansion->localNames.find(copy->labelName);
+        if (local != expansion->localNames.end()) {
+            if (copy->labelSymbol) {
+                assembler.ReportErrorText(copy->lineNumber, 0,
+                                          "Internal Error: Line already has a label set. it "
+                                          "shouldn't have been processed yet.");
+                return nullptr;
+            }
+            copy->labelName = local->second;
+            copy->isMacroLocal = true;
+        }
+    }
+    return copy;
+}
+
+void ExpandTokens(const Assembler& assembler, const TokenStream& from, TokenStream& to) {
+    static const MacroArgList noArguments;
+    static const LocalNameMap noLocalNames;
+    const MacroExpansion* expansion = assembler.macroExpansion;
+    SubstituteTokens(from, to, expansion ? expansion->arguments : noArguments,
+                     expansion ? expansion->localNames : noLocalNames);
+}
 
 void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgList& arguments,
                       const LocalNameMap& localNames) {
@@ -203,6 +208,9 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
         }
         localMap[name] = unique;
     }
+    const MacroExpansion expansion{arguments, localMap};
+    const MacroExpansion* outer = assembler.macroExpansion;
+    assembler.macroExpansion = &expansion;
     // Reports from the copies name this use in a note; the listing shows
     // them under the outermost use.
     assembler.EnterContext(this, line.lineNumber, line.column);
@@ -210,9 +218,10 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
     if (!outerOwner)
         assembler.expansionOwner = &line;
     ++assembler.expansionDepth;
-    ReplayBlock(assembler, *this, arguments, localMap);
+    ReplayBody(assembler, *this);
     --assembler.expansionDepth;
     assembler.expansionOwner = outerOwner;
     assembler.LeaveContext();
+    assembler.macroExpansion = outer;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "asm/engine/AsmBlock.h"
 #include "asm/frontend/TokenStream.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,14 @@ using MacroArgList = std::vector<MacroArg>;
 
 // Declared local name -> the name made for one expansion (case-sensitive).
 using LocalNameMap = std::unordered_map<std::string, std::string>;
+
+// The arguments and local names of the macro use being expanded. Every line
+// placed while it lasts, those of blocks inside the body included, is copied
+// through it; the conditions of those blocks are read through it too.
+struct MacroExpansion {
+    const MacroArgList& arguments;
+    const LocalNameMap& localNames;
+};
 
 struct AsmMacro : AsmBlock {
     explicit AsmMacro(AsmLine* definitionLine) : AsmBlock(BLOCK_MACRO, definitionLine) {}
@@ -47,3 +56,11 @@ struct AsmMacro : AsmBlock {
 // other token is copied. Stops at the end or at a TOKEN_EOF token.
 void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgList& arguments,
                       const LocalNameMap& localNames);
+
+// A copy of the recorded line to place now. Within a macro expansion the
+// parameters and local names are replaced, a label declared local gets its
+// unique name and is marked as the macro's own. Null, reported, when the
+// recorded line was placed already.
+std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& recorded);
+// `from` as the current macro expansion sees it (a plain copy outside one).
+void ExpandTokens(const Assembler& assembler, const TokenStream& from, TokenStream& to);

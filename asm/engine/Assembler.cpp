@@ -130,7 +130,13 @@ void Assembler::ReportWarning(int line, int column, int code, ...) {
     ReportWarningText(line, column, "%s", text.c_str());
 }
 
-void Assembler::ReportExpected(int kindFound, int line, int column, const char* description) {
+void Assembler::ReportExpected(int kindFound, int line, int column, const char* description,
+                               const char* wordFound) {
+    if (kindFound == TOKEN_UNKNOWN && wordFound) {
+        std::string quoted = "'" + std::string(wordFound) + "'";
+        ReportError(line, column, ERROR_EXPECTED, description, quoted.c_str());
+        return;
+    }
     const char* found = tokenizer ? tokenizer->KindName(kindFound) : FixedKindName(kindFound);
     ReportError(line, column, ERROR_EXPECTED, description, found ? found : UNKNOWN_TOKEN_NAME);
 }
@@ -175,14 +181,27 @@ void Assembler::PlaceLine(AsmLine& line) {
         bool keep = existing && (existing->type == SYMBOL_VARIABLE ||
                                  (existing->type == SYMBOL_CONSTANT && line.directive &&
                                   line.directive == KeywordTable::Find("set")));
+        if (!keep && IsDuplicateLabel(line, existing)) {
+            ReportError(line.lineNumber, 0, ERROR_DUPLICATE_LABEL, line.labelName.c_str());
+            keep = true;
+        }
         if (!keep) {
             line.labelSymbol = table->Define(SYMBOL_LABEL, line.labelName.c_str(),
                                              Value::Int(line.address), &line);
-            if (!line.isLocalLabel)
+            // A macro's own label (a `local` name) leaves the local labels
+            // of the caller's global label in scope.
+            if (!line.isLocalLabel && !line.isMacroLocal)
                 currentLabel = line.labelSymbol;
         }
     }
     DefineAddressSymbols(address);
+}
+
+// An address label met again at another line: every jump to it would go to
+// the last one. `equ` may still give a label's name a new value.
+bool Assembler::IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing) {
+    return existing && existing->type == SYMBOL_LABEL && existing->line != &line &&
+           !(line.directive && line.directive == KeywordTable::Find("equ"));
 }
 
 SymbolTable* Assembler::LabelTableOf(const AsmLine& line) {
@@ -217,9 +236,10 @@ void Assembler::ReplayBlock(AsmBlock& block) {
         const AsmLine& recorded = *block.lines[i];
         if (&recorded == block.owner)
             continue;
-        if (!ChargeExpansion(recorded))
+        std::unique_ptr<AsmLine> copy = ExpansionCopy(*this, recorded);
+        if (!copy || !ChargeExpansion(*copy))
             return;
-        AddLine(std::make_unique<AsmLine>(recorded));
+        AddLine(std::move(copy));
     }
 }
 

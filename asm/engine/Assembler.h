@@ -5,10 +5,12 @@
 // placed lines, the global symbols, the image, the evaluator and the
 // file-name stack.
 
+#include "asm/engine/HubWriteMap.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/SymbolTable.h"
+#include "packaging/Version.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -36,11 +38,13 @@ class TokenStream;
 struct AsmBlock;
 struct AsmLine;
 struct AsmMacro;
+struct MacroExpansion;
 
 class Assembler : public DiagnosticSink {
 public:
-    // Version 0.7.1 as one number, the value of __COGFORGE.
-    static constexpr int64_t VERSION = 701;
+    // The version as one number (0.7.1 is 701), the value of __COGFORGE.
+    static constexpr int64_t VERSION =
+        cogforge::VERSION_MAJOR * 10000 + cogforge::VERSION_MINOR * 100 + cogforge::VERSION_PATCH;
     // First hub address after the header and loader; also the first cog base.
     static constexpr uint32_t CODE_START = ROMImage::CODE_START;
 
@@ -89,8 +93,10 @@ public:
     // Coded messages, printed as "A%04X: <message>".
     void ReportError(int line, int column, int code, ...);
     void ReportWarning(int line, int column, int code, ...);
-    // Error 24, "Expected <description> got <name of kindFound>".
-    void ReportExpected(int kindFound, int line, int column, const char* description);
+    // Error 24, "Expected <description> got <name of kindFound>"; a word
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    void ReportExpected(int kindFound, int line, int column, const char* description,
+                        const char* wordFound = nullptr);
     // Every report ends here, the tokenizers' too: the warning options (-w,
     // -W) decide what a warning counts as, the message is printed in the
     // chosen format, followed by a note for each macro expansion and include
@@ -166,17 +172,19 @@ public:
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
-    int32_t pass = 0; // 1 while reading, 2 while emitting
+    HubWriteMap hubWrites; // pass 2: the line that wrote each hub byte
+    int32_t pass = 0;      // 1 while reading, 2 while emitting
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
     std::unique_ptr<Expression> expression;
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
-    daReda::PathList* includePaths = nullptr;    // not owned; may be none
+    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
+    daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;
     uint32_t cogBase = 0;
     uint32_t clockFrequency = 0;
@@ -202,13 +210,16 @@ private:
     // The table for the line's label; null, reported, for a local label
     // with no global label before it.
     SymbolTable* LabelTableOf(const AsmLine& line);
+    static bool IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
+    void RefuseCondition(const AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
     void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;
     void DumpStream(const TokenStream& stream) const;

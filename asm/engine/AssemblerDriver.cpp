@@ -153,19 +153,25 @@ void Assembler::RunPass1(Tokenizer& fileTokenizer) {
 void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
+    hubWrites.Clear();
+    // Every line is emitted against the cog base in force where it stands:
+    // the `cog` and `cogbase` lines move it again as they are replayed.
+    cogBase = CODE_START;
     for (size_t i = 0; i < lines.size(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
         context = line.context;
         DefineAddressSymbols(line.address);
         if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
-            line.labelSymbol->table == &symbols)
+            line.labelSymbol->table == &symbols && !line.isMacroLocal)
             currentLabel = line.labelSymbol;
         if (line.directive) {
             line.directive->Replay(*this, line);
             line.cogBase = cogBase;
-            if (FitsInHub(line))
+            if (FitsInHub(line)) {
+                CheckOverwrite(line);
                 line.directive->Emit(*this, line, image);
+            }
         }
         line.cogBase = cogBase;
         if (listing)
@@ -221,6 +227,16 @@ bool Assembler::FitsInHub(const AsmLine& line) {
     ReportErrorText(line.lineNumber, 0,
                     "Code or data at $%04X runs past the end of hub memory ($8000)", line.address);
     return false;
+}
+
+// Code or data laid over bytes an earlier line wrote (a second `org 0` in
+// one cog image) replaces them: legal, but rarely meant.
+void Assembler::CheckOverwrite(const AsmLine& line) {
+    uint32_t at = 0;
+    HubWriteMap::Writer earlier;
+    if (hubWrites.Record(line.address, line.size, line.lineNumber, CurrentFilename(), at, earlier))
+        ReportWarning(line.lineNumber, 0, WARNING_OVERWRITTEN, at, earlier.line,
+                      DisplayName(earlier.file.c_str()).c_str());
 }
 
 std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {

@@ -6,6 +6,7 @@
 
 #include "asm/engine/AsmBlock.h"
 #include "asm/engine/AsmLine.h"
+#include "asm/engine/AsmMacro.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/BlockDirective.h"
 #include "asm/engine/DirectiveOperands.h"
@@ -50,7 +51,9 @@ public:
     }
 
     bool Condition(Assembler& assembler, AsmLine& line) override {
-        return EvaluateAll(assembler, line.operands) != 0;
+        TokenStream operands;
+        ExpandTokens(assembler, line.operands, operands);
+        return EvaluateAll(assembler, operands) != 0;
     }
 };
 
@@ -72,7 +75,9 @@ protected:
     // False when the operand is not a symbol name (reported); else `found`
     // says whether the name is defined.
     static bool TestDefined(Assembler& assembler, AsmLine& line, bool& found) {
-        const TokenStream::Token* first = line.operands.At(0);
+        TokenStream operands;
+        ExpandTokens(assembler, line.operands, operands);
+        const TokenStream::Token* first = operands.At(0);
         if (!first) {
             assembler.ReportExpected(TOKEN_EOL, line.lineNumber, 0, "symbol");
             return false;

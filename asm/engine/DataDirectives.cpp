@@ -7,6 +7,7 @@
 #include "asm/engine/Directive.h"
 #include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/ROMImage.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
 #include "core/Strings.h"
@@ -34,10 +35,26 @@ bool FitsLine(Assembler& assembler, const AsmLine& line, const TokenStream& oper
     return false;
 }
 
+// An element ends at a comma or at the end of the line: a second operand
+// without a comma between (`long 1 2`) is reported, not dropped.
+bool EndsElement(Assembler& assembler, const TokenStream& operands) {
+    return operands.CurrentKind() == TOKEN_LIST_SEPARATOR ||
+           CheckReachedEnd(assembler, operands, "list separator or end of line");
+}
+
 class LongDirective : public Directive {
 public:
     LongDirective() : Directive("long") {}
-    LongDirective(const char* keyword, uint32_t bytes) : Directive(keyword), elementSize(bytes) {}
+    LongDirective(const char* keyword, uint32_t bytes, int misalignedWarning)
+        : Directive(keyword), elementSize(bytes), misalignedWarning(misalignedWarning) {}
+
+    // Data off its natural boundary is still written, but code reading it
+    // with rdlong or rdword would not find it there: a warning.
+    bool Place(Assembler& assembler, AsmLine& line) override {
+        if (line.size > 0 && line.address % elementSize != 0)
+            assembler.ReportWarning(line.lineNumber, 0, misalignedWarning, line.address);
+        return true;
+    }
 
     // Keeps every token, white space included; each comma starts one more
     // element, so the size is 4 x (commas + 1), and 0 without operands.
@@ -69,6 +86,8 @@ public:
                 return false;
             int before = operands.cursor;
             uint32_t value = static_cast<uint32_t>(Evaluate(assembler, operands));
+            if (!EndsElement(assembler, operands))
+                return false;
             WriteElement(image, line, value, index++);
             if (operands.cursor == before)
                 break; // nothing consumed: the rest cannot be read
@@ -82,11 +101,12 @@ public:
 
 private:
     const uint32_t elementSize = 4;
+    const int misalignedWarning = WARNING_MISALIGNED_LONG;
 };
 
 class WordDirective : public LongDirective {
 public:
-    WordDirective() : LongDirective("word", 2) {}
+    WordDirective() : LongDirective("word", 2, WARNING_MISALIGNED_WORD) {}
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override {
@@ -168,7 +188,10 @@ public:
             if (!FitsLine(assembler, line, operands, at - line.address, 1))
                 return false;
             int before = operands.cursor;
-            image.WriteByte(at++, static_cast<uint8_t>(Evaluate(assembler, operands)));
+            uint8_t value = static_cast<uint8_t>(Evaluate(assembler, operands));
+            if (!EndsElement(assembler, operands))
+                return false;
+            image.WriteByte(at++, value);
             if (operands.cursor == before)
                 break; // nothing consumed: the rest cannot be read
         }

@@ -38,10 +38,24 @@ inline int64_t Evaluate(Assembler& assembler, TokenStream& stream) {
     return assembler.expression ? assembler.expression->Evaluate(assembler, stream) : 0;
 }
 
-// Evaluates the whole stream from its start.
+// Reports the token the last Evaluate of `stream` stopped at, if it did not
+// reach the stream's end: `expected` names what may stand there instead.
+// True when nothing was left over.
+inline bool CheckReachedEnd(Assembler& assembler, const TokenStream& stream, const char* expected) {
+    if (!assembler.expression || assembler.expression->reachedEnd)
+        return true;
+    assembler.ReportExpected(stream.CurrentKind(), stream.CurrentLine(), stream.CurrentColumn(),
+                             expected, stream.CurrentString());
+    return false;
+}
+
+// Evaluates the whole stream from its start; a token left over after the
+// expression is reported ("Expected end of line got ...").
 inline int64_t EvaluateAll(Assembler& assembler, TokenStream& stream) {
     stream.Rewind();
-    return Evaluate(assembler, stream);
+    int64_t value = Evaluate(assembler, stream);
+    CheckReachedEnd(assembler, stream, "end of line");
+    return value;
 }
 
 // The low 32 bits of a value, as the symbols of constants and variables hold it.

@@ -298,6 +298,7 @@ int64_t Expression::Evaluate(Assembler& assembler, TokenStream& stream) {
                                   ERROR_INVALID_TOKEN);
         kind = stream.NextRaw();
     }
+    reachedEnd = kind == TOKEN_EOF;
     return value;
 }
 
@@ -356,8 +357,15 @@ struct ExpressionParser {
                                  description);
     }
     // Takes the token of `code`; any other token is reported and skipped.
+    // At the end of the stream it is missing at the line's end, just past
+    // the last token, where the cursor still stands.
     void Expect(uint32_t code) {
-        if (!Is(code) && !(unbalanced && code == OPERATOR_CLOSE))
+        if (unbalanced && code == OPERATOR_CLOSE)
+            ;
+        else if (exhausted)
+            assembler.ReportExpected(TOKEN_EOL, stream.CurrentLine(), stream.CurrentColumn() + 1,
+                                     expression.KindName(expression.base + code));
+        else if (!Is(code))
             ReportExpected(expression.KindName(expression.base + code));
         Advance();
     }
@@ -480,8 +488,11 @@ int64_t ExpressionParser::Primary() {
     if (IsSymbolOperandStart(kind, expression.KindOf(OPERATOR_ADDRESS),
                              expression.KindOf(OPERATOR_CURRENT))) {
         int64_t value = 0;
-        if (expression.ResolveOperand(assembler, stream, &value) == TOKEN_WHITESPACE)
+        int after = expression.ResolveOperand(assembler, stream, &value);
+        if (after == TOKEN_WHITESPACE)
             Advance();
+        else if (after == TOKEN_EOF && stream.cursor + 1 >= stream.Count())
+            exhausted = true; // the operand was the stream's last token
         return value;
     }
     if (kind == TOKEN_INTEGER || kind == TOKEN_BOOLEAN) {
@@ -529,8 +540,13 @@ void ExpressionParser::SkipGroup() {
 
 int64_t DefaultExpression::Evaluate(Assembler& assembler, TokenStream& stream) {
     // An empty expression (nothing but white space left) is 0, silently.
+    reachedEnd = true;
     if (stream.Next() == TOKEN_EOF)
         return 0;
+    const uint32_t errorsBefore = assembler.errorCount;
     ExpressionParser parser{assembler, stream, *this};
-    return parser.Comparison();
+    int64_t value = parser.Comparison();
+    // After an error inside the expression the tokens left are no news.
+    reachedEnd = parser.exhausted || assembler.errorCount != errorsBefore;
+    return value;
 }

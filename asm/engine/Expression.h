@@ -77,6 +77,9 @@ public:
 
     // Token kind given to operator code 0.
     uint32_t base = 0;
+    // True when the last Evaluate used every token of its stream; false when
+    // it stopped at a token it could not take (a comma, a second operand).
+    bool reachedEnd = true;
 
 protected:
     // Kind of an operator code, for comparisons with token kinds.

@@ -114,12 +114,17 @@ void ReadEffects(AsmLine& line, OperandReader& reader) {
     }
 }
 
-// Tokens after the operands are kept but never emitted ("ret foo" is "ret").
-void CollectLeftovers(AsmLine& line, OperandReader& reader) {
-    while (!reader.AtLineEnd()) {
-        reader.AppendTo(line.operands);
+// A token after the operands ("ret foo", "nop 5") would never be emitted:
+// the first one is reported, and the rest of the line is skipped.
+void RefuseLeftovers(Assembler& assembler, OperandReader& reader) {
+    if (reader.kind == TOKEN_WHITESPACE)
+        reader.NextSkippingWhitespace();
+    if (reader.AtLineEnd())
+        return;
+    assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(), reader.tokenizer.TokenColumn(),
+                             "end of line", reader.tokenizer.StringValue());
+    while (!reader.AtLineEnd())
         reader.Next();
-    }
 }
 
 int CurrentColumnOf(const TokenStream& stream) {
@@ -140,8 +145,7 @@ uint32_t LimitField(Assembler& assembler, const AsmLine& line, const TokenStream
 } // namespace
 
 uint32_t EvaluateOperand(Assembler& assembler, TokenStream& stream) {
-    stream.Rewind();
-    return static_cast<uint32_t>(assembler.expression->Evaluate(assembler, stream));
+    return static_cast<uint32_t>(DirectiveOperands::EvaluateAll(assembler, stream));
 }
 
 Instruction::Instruction(const InstructionRow& row)
@@ -170,7 +174,7 @@ int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer
     if (reader.kind == TOKEN_EFFECT)
         ReadEffects(line, reader);
     else
-        CollectLeftovers(line, reader);
+        RefuseLeftovers(assembler, reader);
     return reader.kind;
 }
 
@@ -226,6 +230,13 @@ uint32_t Instruction::SourceField(Assembler& assembler, AsmLine& line) {
         s = EvaluateOperand(assembler, line.source);
     s = LimitField(assembler, line, line.source, WARNING_SOURCE_TRUNCATED, s);
     return (line.immediate ? InstructionWord::I_BIT : 0) | s;
+}
+
+bool Instruction::Place(Assembler& assembler, AsmLine& line) {
+    if (line.size == 0 || (line.address & 3u) == 0)
+        return true;
+    assembler.ReportError(line.lineNumber, 0, ERROR_MISALIGNED_INSTRUCTION, line.address);
+    return false;
 }
 
 bool Instruction::Emit(Assembler& assembler, AsmLine& line, ROMImage& image) {

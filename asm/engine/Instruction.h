@@ -8,7 +8,7 @@
 // (condition defaults to never).
 
 #include "asm/engine/Directive.h"
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +22,8 @@ public:
 
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override;
+    // A cog loads whole longs: an instruction off a long boundary is an error.
+    bool Place(Assembler& assembler, AsmLine& line) override;
     bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override;
     Instruction* AsInstruction() override { return this; }
 

@@ -4,7 +4,7 @@
 
 #include "asm/engine/CallInstruction.h"
 #include "asm/engine/HubInstruction.h"
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 #include "asm/engine/NopInstruction.h"
 
 #include <memory>

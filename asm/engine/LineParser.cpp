@@ -11,6 +11,7 @@
 #include "asm/engine/Instruction.h"
 #include "asm/engine/Listing.h"
 #include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/Precondition.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
@@ -19,10 +20,6 @@ using DirectiveOperands::EndsLine;
 using DirectiveOperands::NextNonWhitespace;
 
 namespace {
-constexpr int ERROR_LOCAL_WITHOUT_GLOBAL = 16;
-constexpr int ERROR_INVALID_LABEL = 17;
-constexpr int ERROR_INVALID_DIRECTIVE = 21;
-
 // The label part of a line as read so far.
 struct LabelPart {
     std::string name; // empty: no label
@@ -70,10 +67,16 @@ bool Assembler::ParseLine() {
             return SkipLine(kind) != TOKEN_EOF;
         }
         label.name = word;
-        separator = tokenizer->NextToken(); // consumed unseen, normally whitespace
+        separator = tokenizer->NextToken();
+        // `loop:` or `x=5`: the statement would be lost after the label.
+        if (separator != TOKEN_WHITESPACE && !EndsLine(separator)) {
+            ReportExpected(separator, tokenizer->TokenLine(), tokenizer->TokenColumn(),
+                           "whitespace after the label");
+            return SkipLine(separator) != TOKEN_EOF;
+        }
     } else if (kind != TOKEN_WHITESPACE) {
-        ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(),
-                       "label or whitespace");
+        ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(), "label or whitespace");
+        return SkipLine(kind) != TOKEN_EOF;
     }
 
     auto line = std::make_unique<AsmLine>();
@@ -123,9 +126,18 @@ int Assembler::ParseStatement(AsmLine& line) {
         return ParseKeywordStatement(line, assignment);
     if (kind == TOKEN_UNKNOWN)
         return ParseMacroUse(line);
-    // A string, number, operator, second condition...: the line keeps its
-    // label and nothing else.
+    // A string, number, operator, second condition...: nothing can start a
+    // statement here.
+    ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(),
+                   "instruction, directive or macro instantiation");
     return SkipLine(kind);
+}
+
+// Only instructions are executed under a condition; on anything else it
+// would be dropped without effect.
+void Assembler::RefuseCondition(const AsmLine& line) {
+    if (line.precondition)
+        tokenizer->ReportError(ERROR_CONDITION_NOT_INSTRUCTION, line.precondition->name.c_str());
 }
 
 // At the keyword, or at the `=` of an assignment (the `set` directive): the
@@ -138,6 +150,8 @@ int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
     }
     line.directive = keyword;
     line.instruction = keyword->AsInstruction();
+    if (!line.instruction)
+        RefuseCondition(line);
     int kind = NextNonWhitespace(*tokenizer);
     int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
     return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
@@ -159,5 +173,6 @@ int Assembler::ParseMacroUse(AsmLine& line) {
         return SkipLine(TOKEN_UNKNOWN);
     }
     line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
+    RefuseCondition(line);
     return CollectRest(NextNonWhitespace(*tokenizer), line.operands);
 }

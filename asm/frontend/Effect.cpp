@@ -1,6 +1,6 @@
 #include "asm/frontend/Effect.h"
 
-#include "asm/frontend/InstructionWord.h"
+#include "isa/InstructionWord.h"
 #include "asm/frontend/NameFilter.h"
 
 #include <memory>

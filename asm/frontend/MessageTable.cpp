@@ -29,11 +29,21 @@ const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
     {22, MESSAGE_ERROR,   "Invalid effect"},
     {23, MESSAGE_ERROR,   "Symbol assignment with no label"},
     {24, MESSAGE_ERROR,   "Expected %s got %s"},
+    {25, MESSAGE_ERROR,   "Condition '%s' on a line that is not an instruction"},
+    {26, MESSAGE_ERROR,   "Instruction at hub $%04X is not on a long boundary (align long)"},
+    {27, MESSAGE_ERROR,   "Stopped after %u errors"},
+    {28, MESSAGE_ERROR,   "Cannot read '%s': %s"},
+    {29, MESSAGE_ERROR,   "Cannot read '%s': not a regular file"},
+    {30, MESSAGE_ERROR,   "Cannot write '%s': %s"},
+    {31, MESSAGE_ERROR,   "Output file '%s' is the source or one of its includes"},
     {0,  MESSAGE_WARNING, "Destination value is limited to 9 bits, value will be truncated "
                           "(old = $%08x new = $%03x)"},
     {1,  MESSAGE_WARNING, "Source value is limited to 9 bits, value will be truncated "
                           "(old = $%08x new = $%03x)"},
     {2,  MESSAGE_WARNING, "Code or data below $20 will be overwritten by the header and loader"},
+    {3,  MESSAGE_WARNING, "long at hub $%04X is not on a long boundary (align long)"},
+    {4,  MESSAGE_WARNING, "word at hub $%04X is not on a word boundary (align word)"},
+    {5,  MESSAGE_WARNING, "Overwrites hub $%04X, written before by line %d of %s"},
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The assembler's numbered messages. Error code c uses entry c; warning code w
-// uses entry 25 + w, so a warning and an error may show the same "A%04X" prefix.
+// uses entry ERROR_CODE_COUNT + w, so a warning and an error may show the same "A%04X" prefix.
 // Entries nobody reports keep their places so that the other codes stay fixed.
 
 #include <cstdarg>
@@ -35,22 +35,34 @@ enum ErrorCode {
     ERROR_BAD_ALIGNMENT = 15,
     ERROR_LOCAL_WITHOUT_GLOBAL = 16,
     ERROR_INVALID_LABEL = 17,
-    ERROR_DUPLICATE_LABEL = 18, // not reported
+    ERROR_DUPLICATE_LABEL = 18,
     ERROR_INVALID_PRECONDITION = 19,
     ERROR_INVALID_INSTRUCTION = 20, // not reported
     ERROR_INVALID_DIRECTIVE = 21,
     ERROR_INVALID_EFFECT = 22,
     ERROR_ASSIGNMENT_WITHOUT_LABEL = 23,
     ERROR_EXPECTED = 24, // "Expected %s got %s"
+    ERROR_CONDITION_NOT_INSTRUCTION = 25,
+    ERROR_MISALIGNED_INSTRUCTION = 26,
+    ERROR_TOO_MANY_ERRORS = 27,
+    ERROR_CANNOT_READ = 28,
+    ERROR_NOT_REGULAR_FILE = 29,
+    ERROR_CANNOT_WRITE = 30,
+    ERROR_OUTPUT_IS_INPUT = 31,
+    ERROR_LAST = ERROR_OUTPUT_IS_INPUT,
 };
 enum WarningCode {
     WARNING_DESTINATION_TRUNCATED = 0,
     WARNING_SOURCE_TRUNCATED = 1,
     WARNING_BELOW_HEADER = 2,
+    WARNING_MISALIGNED_LONG = 3,
+    WARNING_MISALIGNED_WORD = 4,
+    WARNING_OVERWRITTEN = 5,
+    WARNING_LAST = WARNING_OVERWRITTEN,
 };
 
-constexpr int ERROR_CODE_COUNT = ERROR_EXPECTED + 1;
-constexpr int WARNING_CODE_COUNT = WARNING_BELOW_HEADER + 1;
+constexpr int ERROR_CODE_COUNT = ERROR_LAST + 1;
+constexpr int WARNING_CODE_COUNT = WARNING_LAST + 1;
 constexpr int MESSAGE_TABLE_SIZE = ERROR_CODE_COUNT + WARNING_CODE_COUNT;
 
 // Longest message text kept; longer text is cut.

@@ -94,6 +94,10 @@ bool Tokenizer::RefillInput() {
 }
 
 void Tokenizer::Step() {
+    // A line end belongs to the line it ends: the next line starts when the
+    // character after it is taken, so an error found at a line's end is
+    // reported on that line.
+    const bool leavingLineEnd = IsLineEnd(current);
     current = lookahead;
     if (current == END_OF_INPUT)
         return;
@@ -102,9 +106,9 @@ void Tokenizer::Step() {
     // ends) is a line end of its own: dropping it would join two lines.
     if (lookahead == '\r' && PeekByte() == '\n')
         lookahead = ReadByte();
-    if (IsLineEnd(current)) {
+    if (leavingLineEnd) {
         ++line;
-        column = 1;
+        column = 2;
     } else {
         ++column;
     }

@@ -5,6 +5,9 @@
 #include "loader/app/PropLoaderDlg.h"
 #include "loader/app/TerminalUi.h"
 
+#include "packaging/Version.h"
+
+#include <cstring>
 #include <exception>
 #include <string>
 #include <wx/init.h>
@@ -115,6 +118,10 @@ void LoaderApp::OpenDialog() {
 }
 
 int LoaderMain(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("propflash %s\n", cogforge::VERSION);
+        return 0;
+    }
     // wxWidgets reports a missing display through its log before giving up;
     // here that only means the terminal mode, so the report is held back.
     wxLog::EnableLogging(false);

@@ -1,6 +1,7 @@
 #include "loader/sim/SimulatedBoard.h"
 
 #include "loader/MillisecondClock.h"
+#include "loader/sim/BootRomTiming.h"
 
 namespace {
 
@@ -14,10 +15,12 @@ constexpr uint32_t MAX_LONGS = 8192;
 constexpr uint32_t LINE_BAUD = 115200;
 constexpr uint64_t NS_PER_MS = 1000000;
 
-// The boot loader places two stack-frame longs $FFF9FFFF above the image
-// before it checks the sum of RAM for 0; their bytes add up to $EC, which is
-// why an image's own bytes must add up to $14.
-constexpr uint32_t STACK_MARKER_SUM = 0xEC;
+// The boot loader places two stack-frame longs $FFF9FFFF at the image's
+// variable base (the header's word at 8) and above before it checks the sum
+// of RAM for 0; their bytes add up to $EC, which is why an image's own bytes
+// must add up to $14.
+constexpr uint32_t STACK_MARKER = 0xFFF9FFFF;
+constexpr uint32_t VARIABLE_BASE_OFFSET = 8;
 
 // In each of the first ten bytes of a long, bits 0, 3 and 6 carry data and
 // the rest are fixed; the last byte carries two bits.
@@ -29,7 +32,17 @@ constexpr uint8_t LAST_FRAME = 0xF2;
 } // namespace
 
 SimulatedBoard::SimulatedBoard(std::string serialNumber)
-    : serialNumber(std::move(serialNumber)), ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {}
+    : serialNumber(std::move(serialNumber)), bootMilliseconds(BOOT_RESET_DELAY_MS),
+      ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {
+    SetOscillator(12);
+}
+
+void SimulatedBoard::SetOscillator(uint32_t megahertz) {
+    const BootRomTiming& timing = BootRomTimingAt(megahertz);
+    ramCheckMilliseconds = timing.ramCheckMilliseconds;
+    eepromProgramMilliseconds = timing.eepromProgramMilliseconds;
+    eepromVerifyMilliseconds = timing.eepromVerifyMilliseconds;
+}
 
 uint64_t SimulatedBoard::Now() const {
     return NowMicroseconds() * 1000;
@@ -57,15 +70,30 @@ void SimulatedBoard::Closed() {
 
 void SimulatedBoard::SetDtr(bool asserted) {
     Advance();
-    if (asserted && !dtr) {
-        phase = PHASE_RESET;
+    if (!resetOnRts)
+        ResetLine(asserted, dtr);
+    dtr = asserted;
+}
+
+void SimulatedBoard::SetRts(bool asserted) {
+    Advance();
+    if (resetOnRts)
+        ResetLine(asserted, rts);
+    rts = asserted;
+}
+
+// Through a capacitor only the assertion reaches the pin, as a short pulse;
+// wired directly the chip starts when the line is released.
+void SimulatedBoard::ResetLine(bool asserted, bool wasAsserted) {
+    if (asserted && !wasAsserted) {
+        phase = resetWiring == RESET_PULSE ? PHASE_CALIBRATION : PHASE_RESET;
+        listenAt = Now() + bootMilliseconds * NS_PER_MS;
         repliesSinceReset = 0;
         ++resets;
-    } else if (!asserted && dtr && phase == PHASE_RESET) {
+    } else if (!asserted && wasAsserted && phase == PHASE_RESET) {
         phase = PHASE_CALIBRATION;
         listenAt = Now() + bootMilliseconds * NS_PER_MS;
     }
-    dtr = asserted;
 }
 
 uint32_t SimulatedBoard::Transmit(const uint8_t* bytes, uint32_t count) {
@@ -120,14 +148,43 @@ void SimulatedBoard::PurgeTransmit() {
     toChip.clear();
 }
 
-// The chip handles every byte that has reached it by now, in order.
+// The chip handles every byte that has reached it by now, in order, and
+// gives up on a host that has fallen silent.
 void SimulatedBoard::Advance() {
     const uint64_t now = Now();
     while (!toChip.empty() && toChip.front().at <= now) {
         const Timed t = toChip.front();
         toChip.pop_front();
+        GiveUpIfSilent(t.at);
         Process(t.value, t.at);
     }
+    GiveUpIfSilent(now);
+}
+
+void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
+    switch (phase) {
+    case PHASE_CALIBRATION:
+        if (at > listenAt + BOOT_HANDSHAKE_WINDOW_MS * NS_PER_MS)
+            BootFromEeprom();
+        return;
+    case PHASE_HANDSHAKE:
+    case PHASE_ANSWER:
+    case PHASE_COMMAND:
+    case PHASE_LONG_COUNT:
+    case PHASE_LONGS:
+        if (at > lastByteAt + BOOT_SILENCE_LIMIT_MS * NS_PER_MS)
+            BootFromEeprom();
+        return;
+    default:
+        return;
+    }
+}
+
+// The boot ROM loads the EEPROM's 32 KB into RAM and starts them.
+void SimulatedBoard::BootFromEeprom() {
+    ram = eeprom;
+    ++eepromBoots;
+    phase = PHASE_RUNNING;
 }
 
 uint8_t SimulatedBoard::NextRegisterBit() {
@@ -137,6 +194,7 @@ uint8_t SimulatedBoard::NextRegisterBit() {
 }
 
 void SimulatedBoard::Process(uint8_t value, uint64_t at) {
+    lastByteAt = at;
     switch (phase) {
     case PHASE_CALIBRATION:
         if (at < listenAt)
@@ -173,7 +231,10 @@ void SimulatedBoard::Process(uint8_t value, uint64_t at) {
         if (value == CLOCK_BYTE)
             ProcessReplyClock(at);
         return;
-    default: // in reset, running a program or shut down: the line is ignored
+    case PHASE_RUNNING: // the bytes reach the program on its receive pin
+        ++bytesWhileRunning;
+        return;
+    default: // in reset or shut down: the line is ignored
         return;
     }
 }
@@ -246,20 +307,37 @@ void SimulatedBoard::FinishLong(uint64_t at) {
     }
 }
 
+void SimulatedBoard::WriteStackMarkers() {
+    if (loadedLongs * 4 < VARIABLE_BASE_OFFSET + 2)
+        return;
+    const uint32_t base = ram[VARIABLE_BASE_OFFSET] | uint32_t(ram[VARIABLE_BASE_OFFSET + 1]) << 8;
+    for (uint32_t at = base; at < base + 8 && at + 4 <= MEMORY_SIZE; at += 4)
+        for (int i = 0; i < 4; ++i)
+            ram[at + i] = uint8_t(STACK_MARKER >> (8 * i));
+}
+
 void SimulatedBoard::LoadedImage(uint64_t at) {
-    uint32_t sum = STACK_MARKER_SUM;
-    for (uint32_t i = 0; i < loadedLongs * 4; ++i)
-        sum += ram[i];
+    WriteStackMarkers();
+    uint32_t sum = 0;
+    for (uint8_t byte : ram)
+        sum += byte;
     checksumGood = (sum & 0xFF) == 0 && !faults.ramChecksumFailure;
     readyAt = at + ramCheckMilliseconds * NS_PER_MS;
+    aligned = false;
     phase = PHASE_RAM_REPLY;
 }
 
-// Each step answers on the first clock byte after it has finished; clocks
-// that come earlier find the chip busy.
+// Each step answers on the second clock byte after it has finished: the
+// first aligns the chip with the host. Clocks that come earlier find the
+// chip busy.
 void SimulatedBoard::ProcessReplyClock(uint64_t at) {
     if (at < readyAt)
         return;
+    if (!aligned) {
+        aligned = true;
+        return;
+    }
+    aligned = false;
     if (phase == PHASE_RAM_REPLY) {
         Reply(checksumGood ? 0 : 1, at);
         if (!checksumGood)

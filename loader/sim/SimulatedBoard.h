@@ -7,14 +7,18 @@
 
 // A Propeller board behind an FTDI converter, as seen from the USB side: the
 // converter's identity and line settings, and the chip's ROM boot loader.
-// The boot loader is modelled from its protocol: DTR resets the chip; it
-// takes the calibration byte 0xF9, checks the 250 handshake bits of its shift
-// register (and falls silent on a wrong one), answers each 0xF9 clock byte
-// with 0xFE (bit 0) or 0xFF (bit 1) - the next 250 register bits, then its
-// version, least significant bit first - and then decodes the command, the
-// long count and the longs, 3 bits per byte. It checks the image's checksum,
-// answers the RAM, EEPROM-program and EEPROM-verify replies once each step
-// has had its time, and keeps RAM and EEPROM for inspection.
+// The boot loader is modelled from its protocol: DTR (or RTS) resets the
+// chip; it takes the calibration byte 0xF9, checks the 250 handshake bits of
+// its shift register (and falls silent on a wrong one), answers each 0xF9
+// clock byte with 0xFE (bit 0) or 0xFF (bit 1) - the next 250 register bits,
+// then its version, least significant bit first - and then decodes the
+// command, the long count and the longs, 3 bits per byte. It writes the two
+// stack-marker longs $FFF9FFFF at the image's variable base and above, checks
+// the sum of RAM, and answers the RAM, EEPROM-program and EEPROM-verify
+// replies once each step has had its time (BootRomTiming.h), on the second
+// clock byte after it (the first aligns it). Without a calibration byte in
+// its first 250 ms, or after 166 ms without a byte inside the protocol, it
+// gives up and boots from its EEPROM. RAM and EEPROM are kept for inspection.
 class SimulatedBoard {
 public:
     static constexpr uint32_t MEMORY_SIZE = 32768;
@@ -22,6 +26,7 @@ public:
     // Failures to inject; the defaults are a healthy board.
     struct Faults {
         bool busy = false;               // another program holds the converter
+        bool permissionDenied = false;   // the user may not open it
         bool noAnswer = false;           // the chip never answers
         int wrongHandshakeBit = -1;      // this answer bit (0..249) is inverted
         int corruptReply = -1;           // this reply byte since reset is 0x00
@@ -51,7 +56,16 @@ public:
         PHASE_SILENT,  // shut down, or gave up on a protocol error
     };
 
+    // How the reset pin follows its modem line: through a capacitor, as on
+    // most USB adapters for this chip (asserting the line pulses the pin and
+    // the chip starts again at once), or directly (the chip stays in reset
+    // while the line is asserted).
+    enum ResetWiring { RESET_PULSE, RESET_LEVEL };
+
     explicit SimulatedBoard(std::string serialNumber = "PROPSIM1");
+
+    // Takes the boot ROM's step times at this oscillator frequency.
+    void SetOscillator(uint32_t megahertz);
 
     // The converter.
     uint32_t deviceId = 0x04036001;
@@ -60,12 +74,15 @@ public:
 
     // The chip.
     uint8_t version = 1;
-    // Times in milliseconds from the release of reset to listening, and
-    // for the steps after the image has arrived.
-    uint32_t bootMilliseconds = 50;
-    uint32_t ramCheckMilliseconds = 5;
-    uint32_t eepromProgramMilliseconds = 1500;
-    uint32_t eepromVerifyMilliseconds = 600;
+    // Times in milliseconds from the reset to listening, and for the steps
+    // after the image has arrived (a 12 MHz chip until SetOscillator).
+    uint32_t bootMilliseconds;
+    uint32_t ramCheckMilliseconds;
+    uint32_t eepromProgramMilliseconds;
+    uint32_t eepromVerifyMilliseconds;
+    ResetWiring resetWiring = RESET_PULSE;
+    // The reset pin hangs on RTS instead of DTR.
+    bool resetOnRts = false;
     // Delivers bytes in both directions at the line's rate (10 bits a byte).
     bool modelWireTime = false;
 
@@ -76,6 +93,9 @@ public:
     std::vector<uint8_t> ram;
     std::vector<uint8_t> eeprom;
     int resets = 0;
+    int eepromBoots = 0; // times the chip gave up on the host and booted its EEPROM
+    // Bytes that reached the chip while a loaded program ran (on its P31).
+    uint32_t bytesWhileRunning = 0;
     int32_t lastCommand = -1;
     uint32_t loadedLongs = 0;
     bool open = false;
@@ -93,6 +113,7 @@ public:
     void Opened();
     void Closed();
     void SetDtr(bool asserted);
+    void SetRts(bool asserted);
     // Host -> board. Returns the number of bytes taken.
     uint32_t Transmit(const uint8_t* bytes, uint32_t count);
     // Board -> host: replies that have arrived.
@@ -109,7 +130,11 @@ private:
     uint64_t Now() const;
     uint64_t ByteTime() const;
     bool LineMatches() const;
+    void ResetLine(bool asserted, bool wasAsserted);
     void Advance();
+    void GiveUpIfSilent(uint64_t at);
+    void BootFromEeprom();
+    void WriteStackMarkers();
     void Process(uint8_t value, uint64_t at);
     void ProcessHandshake(uint8_t value);
     void ProcessAnswerClock(uint64_t at);
@@ -126,6 +151,8 @@ private:
     uint64_t replyLineFreeAt = 0;
     uint64_t listenAt = 0;
     uint64_t readyAt = 0;
+    uint64_t lastByteAt = 0;
+    bool aligned = false;
     uint8_t lfsr = 0;
     int bitsSeen = 0;
     int answersSent = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "loader/FTDIDrivers.h"
 
@@ -31,8 +32,24 @@ FTDIStatus SimulatedDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& co
         list[i].locationId = i;
         CopyDeviceText(list[i].serialNumber, boards[i]->serialNumber.c_str());
         CopyDeviceText(list[i].description, boards[i]->description.c_str());
+        CopyDeviceText(list[i].port, SimulatedPort(i).c_str());
     }
     count = n;
+    return FT_OK;
+}
+
+std::string SimulatedPort(size_t index) {
+    return "sim:" + std::to_string(index);
+}
+
+FTDIStatus SimulatedDriver::OpenBoard(size_t index, FTDIHandle& handle) {
+    SimulatedBoard* board = boards[index];
+    if (board->faults.permissionDenied)
+        return FT_PERMISSION_DENIED;
+    if (board->faults.busy || board->open)
+        return FT_DEVICE_BUSY;
+    board->Opened();
+    handle = FTDIHandle(index + 1);
     return FT_OK;
 }
 
@@ -41,16 +58,18 @@ FTDIStatus SimulatedDriver::OpenBySerialNumber(const char* serialNumber, uint32_
     if (!serialNumber || flags != FT_OPEN_BY_SERIAL_NUMBER)
         return FT_INVALID_PARAMETER;
     for (size_t i = 0; i < boards.size(); ++i) {
-        SimulatedBoard* board = boards[i];
-        if (board->serialNumber.compare(0, 15, serialNumber) != 0 ||
-            std::strlen(serialNumber) != std::min<size_t>(board->serialNumber.size(), 15))
-            continue;
-        if (board->faults.busy || board->open)
-            return FT_DEVICE_NOT_OPENED;
-        board->Opened();
-        handle = FTDIHandle(i + 1);
-        return FT_OK;
+        const std::string& serial = boards[i]->serialNumber;
+        if (serial.compare(0, 15, serialNumber) == 0 &&
+            std::strlen(serialNumber) == std::min<size_t>(serial.size(), 15))
+            return OpenBoard(i, handle);
     }
+    return FT_DEVICE_NOT_FOUND;
+}
+
+FTDIStatus SimulatedDriver::OpenByPort(const char* port, FTDIHandle& handle) {
+    for (size_t i = 0; port && i < boards.size(); ++i)
+        if (SimulatedPort(i) == port)
+            return OpenBoard(i, handle);
     return FT_DEVICE_NOT_FOUND;
 }
 
@@ -96,7 +115,15 @@ FTDIStatus SimulatedDriver::SetRts(FTDIHandle handle) {
     SimulatedBoard* board = Board(handle);
     if (!board)
         return FT_INVALID_HANDLE;
-    board->rts = true;
+    board->SetRts(true);
+    return FT_OK;
+}
+
+FTDIStatus SimulatedDriver::ClearRts(FTDIHandle handle) {
+    SimulatedBoard* board = Board(handle);
+    if (!board)
+        return FT_INVALID_HANDLE;
+    board->SetRts(false);
     return FT_OK;
 }
 

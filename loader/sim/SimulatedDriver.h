@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "loader/FTDIDriver.h"
@@ -20,12 +21,15 @@ public:
     FTDIStatus GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& count) override;
     FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
                                   FTDIHandle& handle) override;
+    // Board i is attached at the port "sim:i".
+    FTDIStatus OpenByPort(const char* port, FTDIHandle& handle) override;
     FTDIStatus ResetDevice(FTDIHandle handle) override;
     FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
     FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
     FTDIStatus SetDataCharacteristics(FTDIHandle handle, uint8_t bits, uint8_t stopBits,
                                       uint8_t parity) override;
     FTDIStatus SetRts(FTDIHandle handle) override;
+    FTDIStatus ClearRts(FTDIHandle handle) override;
     FTDIStatus Purge(FTDIHandle handle, uint32_t mask) override;
     FTDIStatus SetDtr(FTDIHandle handle) override;
     FTDIStatus ClearDtr(FTDIHandle handle) override;
@@ -37,8 +41,12 @@ public:
 
 private:
     SimulatedBoard* Board(FTDIHandle handle) const;
+    FTDIStatus OpenBoard(size_t index, FTDIHandle& handle);
 };
 
 // One healthy board on a simulated bus, installed as the process's driver
 // (for the demo build of propflash). Returns the board, to adjust or inspect.
 SimulatedBoard* InstallSimulatedBoard();
+
+// The port name of the board at this index.
+std::string SimulatedPort(size_t index);

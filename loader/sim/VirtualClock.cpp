@@ -9,6 +9,9 @@ VirtualClock::~VirtualClock() {
 }
 
 uint64_t VirtualClock::NowMicroseconds() {
-    now += step;
-    return now;
+    return now += step;
+}
+
+void VirtualClock::Sleep(uint64_t microseconds) {
+    now += microseconds;
 }

@@ -99,3 +99,38 @@ TEST(FTDIDeviceTest, InstalledSimulatedBoardIsFound) {
 }
 
 } // namespace
+
+namespace {
+
+// Two converters sold with one serial number: each is its own port.
+TEST(FTDIDeviceTest, ConvertersWithTheSameSerialNumberAreTwoCandidates) {
+    SimulatedBoard first("SAME"), second("SAME");
+    first.faults.busy = true;
+    SimulatedDriver driver({&first, &second});
+    FTDIDevice device({&driver});
+    ASSERT_EQ(device.Candidates("").size(), 2u);
+    ASSERT_TRUE(device.OpenDevice(ID, 115200, 0));
+    EXPECT_TRUE(second.open);
+    EXPECT_EQ(device.name, "sim:1");
+}
+
+// The other FTDI converters Propeller boards carry; a port or serial number
+// names one device of any kind.
+TEST(FTDIDeviceTest, CandidatesAreTheFtdiConvertersOrTheOneNamed) {
+    SimulatedBoard r("R"), x("X"), dual("D"), h("H"), cp2102("CP");
+    x.deviceId = 0x04036015;
+    dual.deviceId = 0x04036010;
+    h.deviceId = 0x04036014;
+    cp2102.deviceId = 0x10C4EA60;
+    SimulatedDriver driver({&r, &x, &dual, &h, &cp2102});
+    FTDIDevice device({&driver});
+    std::vector<std::string> names;
+    for (const FTDIDevice::Candidate& c : device.Candidates(""))
+        names.push_back(c.info.serialNumber);
+    EXPECT_EQ(names, (std::vector<std::string>{"R", "X", "D", "H"}));
+    ASSERT_EQ(device.Candidates("sim:4").size(), 1u);
+    EXPECT_STREQ(device.Candidates("CP")[0].info.port, "sim:4");
+    EXPECT_TRUE(device.Candidates("sim:9").empty());
+}
+
+} // namespace

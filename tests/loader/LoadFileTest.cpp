@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "loader/PropLoader.h"
@@ -114,6 +116,22 @@ TEST(LoadFileTest, NewLoadReplacesTheOldImage) {
     EXPECT_EQ(loader.program, nullptr);
     EXPECT_FALSE(loader.LoadFile("/nonexistent/x.binary"));
     EXPECT_EQ(loader.program, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO (with no writer it would block the open), a directory and a device
+// are refused at once, unread.
+TEST(LoadFileTest, RefusesWhatIsNotARegularFile) {
+    TempFile fifo("image.fifo");
+    ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.path, std::string("/dev/null"), ::testing::TempDir()}) {
+        PropLoader loader(std::vector<FTDIDriver*>{});
+        EXPECT_EQ(LoadError(loader, path), "Not a regular file: " + path);
+        EXPECT_EQ(loader.program, nullptr);
+    }
 }
 
 } // namespace

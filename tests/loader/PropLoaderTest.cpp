@@ -3,6 +3,7 @@
 
 #include "loader/PropLoader.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,13 +94,13 @@ TEST_F(PropLoaderTest, ConnectHandshakesAndReadsVersion) {
     EXPECT_EQ(loader.version, 1);
     EXPECT_EQ(board.resets, 1);
     EXPECT_EQ(board.phase, SimulatedBoard::PHASE_COMMAND);
-    // The line the chip needs, with RTS asserted and DTR released again.
+    // The line the chip needs, with both modem lines released again.
     EXPECT_EQ(board.baudRate, 115200u);
     EXPECT_EQ(board.dataBits, 8);
     EXPECT_EQ(board.stopBits, 0);
     EXPECT_EQ(board.parity, 0);
     EXPECT_EQ(board.flowControl, 0);
-    EXPECT_TRUE(board.rts);
+    EXPECT_FALSE(board.rts);
     EXPECT_FALSE(board.dtr);
     // 509 bytes in two writes: calibration, 250 register bits, 258 clocks.
     EXPECT_EQ(board.writeSizes, (std::vector<uint32_t>{256, 253}));
@@ -126,8 +127,14 @@ TEST_F(PropLoaderTest, RamUploadLeavesTheImageInRamAndRunsIt) {
     EXPECT_EQ(board.loadedLongs, image.size() / 4);
     EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), board.ram.begin()));
-    EXPECT_TRUE(std::all_of(board.ram.begin() + image.size(), board.ram.end(),
+    // The boot loader's two stack markers $FFF9FFFF at the variable base,
+    // which MakeImage puts just past the image; zeros after them.
+    const std::vector<uint8_t> markers(board.ram.begin() + image.size(),
+                                       board.ram.begin() + image.size() + 8);
+    EXPECT_EQ(markers, (std::vector<uint8_t>{0xFF, 0xFF, 0xF9, 0xFF, 0xFF, 0xFF, 0xF9, 0xFF}));
+    EXPECT_TRUE(std::all_of(board.ram.begin() + image.size() + 8, board.ram.end(),
                             [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(board.bytesWhileRunning, 0u);
     EXPECT_TRUE(
         std::all_of(board.eeprom.begin(), board.eeprom.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -232,12 +239,37 @@ TEST_F(PropLoaderTest, UploadTimeFollowsTheWire) {
     const uint64_t start = NowMilliseconds();
     loader.Upload(PropLoader::COMMAND_RAM_RUN);
     const uint64_t elapsed = NowMilliseconds() - start;
-    // Reset 115 ms, handshake 509 bytes, command, count and 2000 longs.
+    // Reset 115 ms, handshake 509 bytes, command, count and 2000 longs, then
+    // the RAM check and the two clocks of its reply.
     const double wire = (509 + 11 * 2002) * 10.0 / 115.2;
-    EXPECT_GE(double(elapsed), 115 + wire);
-    EXPECT_LE(double(elapsed), 115 + wire + 60);
+    EXPECT_GE(double(elapsed), 115 + wire + board.ramCheckMilliseconds);
+    EXPECT_LE(double(elapsed), 115 + wire + board.ramCheckMilliseconds + 40);
     EXPECT_TRUE(std::equal(longs.begin(), longs.end(),
                            reinterpret_cast<const uint32_t*>(board.ram.data() + 32)));
+}
+
+// Waits sleep: on the real clock an EEPROM upload costs a small part of its
+// time in processor time.
+TEST(PropLoaderRealTimeTest, WaitsSleep) {
+    SimulatedBoard board;
+    board.modelWireTime = true;
+    board.ramCheckMilliseconds = 100;
+    board.eepromProgramMilliseconds = 300;
+    board.eepromVerifyMilliseconds = 200;
+    SimulatedDriver driver({&board});
+    PropLoader loader({&driver});
+    TempFile file("sleeps.binary", MakeImage(TenLongs()));
+    ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+    ASSERT_TRUE(loader.Connect());
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const uint64_t start = NowMicroseconds();
+    ASSERT_TRUE(loader.Upload(PropLoader::COMMAND_EEPROM_RUN));
+    const double wall = double(NowMicroseconds() - start) / 1e6;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    EXPECT_GE(wall, 0.6);
+    EXPECT_LT(cpu, 0.1 * wall);
 }
 
 // On the real clock, with the wire modelled: two resets of 115 ms each, and
@@ -255,6 +287,164 @@ TEST(PropLoaderRealTimeTest, RamUploadOnTheMonotonicClock) {
     ASSERT_TRUE(loader.Upload(PropLoader::COMMAND_RAM_RUN));
     EXPECT_GE(NowMilliseconds() - start, 2 * (115 + 44u));
     EXPECT_TRUE(std::equal(image.begin(), image.end(), board.ram.begin()));
+}
+
+// The slowest chip the datasheet allows (8 MHz: 4.7 s to program, 2.0 s to
+// verify) with a full image on a modelled wire: every step within its wait.
+TEST_F(PropLoaderTest, FullEepromUploadOnTheSlowestChip) {
+    board.SetOscillator(8);
+    board.modelWireTime = true;
+    LoadImage(MakeImage(std::vector<uint32_t>(PropLoader::MAX_LONGS - 10, 0x01020304)));
+    const uint64_t start = NowMilliseconds();
+    EXPECT_TRUE(loader.Upload(PropLoader::COMMAND_EEPROM_RUN));
+    EXPECT_GE(NowMilliseconds() - start, 7800u + 150 + 4700 + 2000);
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(board.eeprom, board.ram);
+    EXPECT_EQ(board.bytesWhileRunning, 0u);
+}
+
+// Nothing more goes out once the last reply is in: a clock byte would reach
+// the program that has just started, on its receive pin.
+TEST_F(PropLoaderTest, NothingIsSentAfterTheFinalReply) {
+    board.modelWireTime = true;
+    for (int32_t command : {PropLoader::COMMAND_RAM_RUN, PropLoader::COMMAND_EEPROM_RUN}) {
+        LoadImage(MakeImage(TenLongs()));
+        ASSERT_TRUE(loader.Upload(command));
+        DelayMilliseconds(50);
+        board.Waiting(); // the chip takes in what was on its way
+        EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING) << command;
+        EXPECT_EQ(board.bytesWhileRunning, 0u) << command;
+    }
+}
+
+// Boards wired to RTS, and chips whose reset pin follows the line's level.
+TEST_F(PropLoaderTest, ResetsThroughEitherLineAndEitherWiring) {
+    const struct {
+        PropLoader::ResetLine line;
+        bool resetOnRts;
+        SimulatedBoard::ResetWiring wiring;
+    } cases[] = {
+        {PropLoader::RESET_DTR, false, SimulatedBoard::RESET_PULSE},
+        {PropLoader::RESET_DTR, false, SimulatedBoard::RESET_LEVEL},
+        {PropLoader::RESET_RTS, true, SimulatedBoard::RESET_PULSE},
+        {PropLoader::RESET_RTS, true, SimulatedBoard::RESET_LEVEL},
+    };
+    for (const auto& c : cases) {
+        SimulatedBoard wired;
+        wired.resetOnRts = c.resetOnRts;
+        wired.resetWiring = c.wiring;
+        SimulatedDriver bus({&wired});
+        PropLoader other({&bus});
+        other.resetLine = c.line;
+        EXPECT_TRUE(other.Connect()) << c.resetOnRts << c.wiring;
+        EXPECT_EQ(wired.resets, 1);
+        other.device.CloseDevice();
+        EXPECT_FALSE(wired.dtr);
+        EXPECT_FALSE(wired.rts);
+    }
+    // The wrong line resets nothing: nobody answers.
+    board.resetOnRts = true;
+    EXPECT_THROW(loader.Connect(), PropLoaderError);
+    EXPECT_EQ(board.resets, 0);
+}
+
+// The reset line and RTS are released on every way out: success, failure
+// and cancellation.
+TEST_F(PropLoaderTest, CloseReleasesEveryModemLine) {
+    board.faults.eepromVerifyFailure = true;
+    LoadImage(MakeImage(TenLongs()));
+    EXPECT_THROW(loader.Upload(PropLoader::COMMAND_EEPROM_RUN), PropLoaderError);
+    driver.SetRts(loader.device.handle);
+    driver.SetDtr(loader.device.handle);
+    loader.device.CloseDevice();
+    EXPECT_FALSE(board.dtr);
+    EXPECT_FALSE(board.rts);
+}
+
+// A cancel from the progress display stops the upload at its next step.
+TEST_F(PropLoaderTest, CancelStopsTheUpload) {
+    LoadImage(MakeImage(TenLongs()));
+    loader.progressCallback = [](PropLoader* l, int32_t stage, uint32_t, uint32_t, void*) {
+        if (stage == PropLoader::STAGE_EEPROM_PROGRAM)
+            l->Cancel();
+    };
+    const uint64_t start = NowMilliseconds();
+    try {
+        loader.Upload(PropLoader::COMMAND_EEPROM_RUN);
+        FAIL();
+    } catch (const PropLoaderError& e) {
+        EXPECT_STREQ(e.what(), "cancelled");
+        EXPECT_EQ(e.cause(), PropLoaderError::CAUSE_CANCELLED);
+    }
+    EXPECT_LT(NowMilliseconds() - start, 1000u); // not the 4 s of programming
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_EEPROM_PROGRAM_REPLY);
+    EXPECT_THROW(loader.Upload(PropLoader::COMMAND_RAM_RUN), PropLoaderError); // still cancelled
+    loader.ClearCancel();
+    EXPECT_TRUE(loader.Upload(PropLoader::COMMAND_RAM_RUN));
+}
+
+// Without a named port every Propeller converter is tried in turn: one
+// whose chip does not answer does not hide the board behind the next.
+TEST(PropLoaderCandidatesTest, TriesEachConverterUntilOneAnswers) {
+    VirtualClock clock;
+    SimulatedBoard silent("OTHER"), board("PROP");
+    silent.faults.noAnswer = true;
+    SimulatedDriver driver({&silent, &board});
+    PropLoader loader({&driver});
+    EXPECT_TRUE(loader.Connect());
+    EXPECT_EQ(loader.device.name, "sim:1");
+    EXPECT_FALSE(silent.open);
+    EXPECT_EQ(silent.resets, 1);
+
+    // Named, only that one is tried.
+    loader.device.CloseDevice();
+    loader.port = "OTHER";
+    try {
+        loader.Connect();
+        FAIL();
+    } catch (const PropLoaderError& e) {
+        EXPECT_STREQ(e.what(), "Receive Data Timeout");
+        EXPECT_EQ(e.cause(), PropLoaderError::CAUSE_NO_BOARD);
+    }
+    EXPECT_EQ(board.resets, 1);
+}
+
+// The boot ROM gives up on a silent host and starts what its EEPROM holds:
+// 250 ms without a handshake after the reset, 166 ms between bytes.
+TEST_F(PropLoaderTest, TheChipGivesUpOnASilentHost) {
+    LoadImage(MakeImage(TenLongs()));
+    ASSERT_TRUE(loader.Upload(PropLoader::COMMAND_EEPROM_RUN));
+    const std::vector<uint8_t> programmed = board.eeprom;
+
+    loader.ResetAndHandshake();
+    // (The virtual clock's readings while the answers are read count too.)
+    DelayMilliseconds(140);
+    board.Waiting();
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_COMMAND);
+    DelayMilliseconds(30);
+    board.Waiting();
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(board.eepromBoots, 1);
+    EXPECT_EQ(board.ram, programmed);
+
+    driver.SetDtr(loader.device.handle);
+    driver.ClearDtr(loader.device.handle);
+    DelayMilliseconds(50 + 240);
+    board.Waiting();
+    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_CALIBRATION);
+    DelayMilliseconds(15);
+    board.Waiting();
+    EXPECT_EQ(board.eepromBoots, 2);
+}
+
+// A driver whose write returns before the bytes are on the wire (the
+// simulated one does, with the wire modelled): a full image takes 7.8 s on
+// the line, and the 8 s RAM-reply wait only starts after that.
+TEST_F(PropLoaderTest, ReplyWaitsStartWhenTheBytesHaveLeft) {
+    board.modelWireTime = true;
+    board.ramCheckMilliseconds = 1000;
+    LoadImage(MakeImage(std::vector<uint32_t>(PropLoader::MAX_LONGS - 10, 0x55AA55AA)));
+    EXPECT_TRUE(loader.Upload(PropLoader::COMMAND_RAM_RUN));
 }
 
 // Each failure: the fault, the operation, the text, and the virtual time in
@@ -291,19 +481,29 @@ TEST_P(PropLoaderFaultTest, RaisesItsTextInTime) {
     }
 }
 
-// The reset pulse and pause take 115 ms before the first byte leaves.
-constexpr uint64_t RESET = 115;
+// The reset pulse and pause take 115 ms before the first byte leaves; the
+// handshake's 509 bytes take 44 ms on the line. The steps of a 12 MHz chip.
+constexpr uint64_t RESET = 115 + 44;
 constexpr uint64_t SLACK = 30;
+constexpr uint64_t RAM_CHECK = 100, PROGRAM = 4000, VERIFY = 1300;
 
 const FaultCase FAULTS[] = {
     {"NoDevice", [](SimulatedBoard&, SimulatedDriver& d) { d.boards.clear(); }, -1,
      "Unable to open Prop Loader device", 1},
     {"DeviceListFails", [](SimulatedBoard&, SimulatedDriver& d) { d.listFails = true; }, -1,
      "Unable to open Prop Loader device", 1},
-    {"WrongProductId", [](SimulatedBoard& b, SimulatedDriver&) { b.deviceId = 0x04036015; }, -1,
+    {"WrongProductId", [](SimulatedBoard& b, SimulatedDriver&) { b.deviceId = 0x10C4EA60; }, -1,
      "Unable to open Prop Loader device", 1},
     {"Busy", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.busy = true; }, -1,
-     "Unable to open Prop Loader device", 1},
+     "Unable to open Prop Loader device: sim:0 is in use by another program; close it (a "
+     "terminal or a monitor on the same port) and try again.",
+     1},
+    {"PermissionDenied",
+     [](SimulatedBoard& b, SimulatedDriver&) { b.faults.permissionDenied = true; }, -1,
+     "Unable to open Prop Loader device: sim:0: permission denied.\nAdd yourself to the dialout "
+     "group (sudo usermod -a -G dialout $USER, then log in again); for a converter reached "
+     "through libftdi, install the udev rule 60-propflash.rules.",
+     1},
     {"NoAnswer", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.noAnswer = true; }, -1,
      "Receive Data Timeout", RESET + 100 + SLACK},
     {"WrongHandshakeBit",
@@ -329,23 +529,23 @@ const FaultCase FAULTS[] = {
     {"StillBooting", [](SimulatedBoard& b, SimulatedDriver&) { b.bootMilliseconds = 200; }, -1,
      "Receive Data Timeout", RESET + 100 + SLACK},
     {"RamChecksum", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.ramChecksumFailure = true; },
-     3, "RAM Upload Checksum Failure", RESET + 50 + SLACK},
+     3, "RAM Upload Checksum Failure", RESET + RAM_CHECK + SLACK},
     {"CorruptRamReply", [](SimulatedBoard& b, SimulatedDriver&) { b.faults.corruptReply = 258; }, 1,
-     "Error received corrupt data", RESET + 50 + SLACK},
+     "Error received corrupt data", RESET + RAM_CHECK + SLACK},
     {"RamReplyTimeout", [](SimulatedBoard& b, SimulatedDriver&) { b.ramCheckMilliseconds = 9000; },
      1, "Receive Data Timeout", RESET + 8000 + SLACK},
     {"EepromProgram",
      [](SimulatedBoard& b, SimulatedDriver&) { b.faults.eepromProgramFailure = true; }, 3,
-     "EEPROM Program Failure", RESET + 1500 + SLACK},
+     "EEPROM Program Failure", RESET + RAM_CHECK + PROGRAM + SLACK},
     {"EepromProgramTimeout",
-     [](SimulatedBoard& b, SimulatedDriver&) { b.eepromProgramMilliseconds = 6000; }, 3,
-     "Receive Data Timeout", RESET + 5000 + SLACK},
+     [](SimulatedBoard& b, SimulatedDriver&) { b.eepromProgramMilliseconds = 8000; }, 3,
+     "Receive Data Timeout", RESET + RAM_CHECK + 7000 + SLACK},
     {"EepromVerify",
      [](SimulatedBoard& b, SimulatedDriver&) { b.faults.eepromVerifyFailure = true; }, 3,
-     "EEPROM Verify Failure", RESET + 1500 + 600 + SLACK},
+     "EEPROM Verify Failure", RESET + RAM_CHECK + PROGRAM + VERIFY + SLACK},
     {"EepromVerifyTimeout",
-     [](SimulatedBoard& b, SimulatedDriver&) { b.eepromVerifyMilliseconds = 3000; }, 3,
-     "Receive Data Timeout", RESET + 1500 + 2000 + SLACK},
+     [](SimulatedBoard& b, SimulatedDriver&) { b.eepromVerifyMilliseconds = 4000; }, 3,
+     "Receive Data Timeout", RESET + RAM_CHECK + PROGRAM + 3500 + SLACK},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, PropLoaderFaultTest, ::testing::ValuesIn(FAULTS),

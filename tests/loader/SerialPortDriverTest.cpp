@@ -9,8 +9,11 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -235,10 +238,47 @@ TEST_F(SerialPortPtyTest, APortInUseIsBusy) {
     SerialPortDriver other(sys.Sys(), sys.Dev());
     FTDIHandle second = FT_NO_HANDLE;
     EXPECT_EQ(other.OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, second),
-              FT_DEVICE_NOT_OPENED);
+              FT_DEVICE_BUSY);
     EXPECT_EQ(driver->Close(handle), FT_OK);
     EXPECT_EQ(other.OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, second), FT_OK);
     EXPECT_EQ(other.Close(second), FT_OK);
+}
+
+// A terminal or a cat on the port takes no lock; it would still take the
+// chip's replies, so the port is busy while that program has it open.
+TEST_F(SerialPortPtyTest, APortAnotherProgramHasOpenIsBusy) {
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) { // keeps the inherited descriptor of the port open
+        ::sleep(30);
+        _exit(0);
+    }
+    FTDIHandle handle = FT_NO_HANDLE;
+    EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle),
+              FT_DEVICE_BUSY);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_OK);
+    EXPECT_EQ(driver->Close(handle), FT_OK);
+}
+
+// Exclusive mode: no other program (without privileges) can open the port.
+TEST_F(SerialPortPtyTest, OpensThePortExclusively) {
+    const FTDIHandle handle = Open();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(handle, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    EXPECT_EQ(driver->Close(handle), FT_OK);
+}
+
+// A port is known by its path, and opens by it.
+TEST_F(SerialPortPtyTest, OpensByPort) {
+    FTDIDevice device({driver.get()});
+    ASSERT_TRUE(device.OpenDevice(FTDIDevice::PROPELLER_DEVICE_ID, 115200, 0));
+    EXPECT_EQ(device.name, sys.Dev() + "/ttyUSB0");
+    device.CloseDevice();
+    FTDIHandle handle = FT_NO_HANDLE;
+    EXPECT_EQ(driver->OpenByPort((sys.Dev() + "/none").c_str(), handle), FT_DEVICE_NOT_FOUND);
 }
 
 TEST_F(SerialPortPtyTest, RefusesUnknownSerialsHandlesAndSettings) {

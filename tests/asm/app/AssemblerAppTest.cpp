@@ -58,14 +58,18 @@ TEST(AssemblerApp, ParseOptionsReadsFlagsPathsOutputAndTheFirstFile) {
     EXPECT_EQ(app.optionString, "NqvZXSlGwWhJo:I:D:M:");
 }
 
-TEST(AssemblerApp, IncludePathIsCurrentDirectoryThenIThenSystemDirectory) {
+TEST(AssemblerApp, IncludePathIsCurrentDirectoryThenIThenSystemDirectories) {
     std::string current = daReda::CurrentDirectory();
-    std::string system = daReda::ResolvePath(std::string("../Include"), daReda::ProgramDirectory());
+    const char* programDirectory = daReda::ProgramDirectory();
+    std::string system = daReda::ResolvePath(std::string("../Include"), programDirectory);
+    std::string installed =
+        daReda::ResolvePath(std::string("../share/cogforge/include"), programDirectory);
 
     AssemblerApp app;
     CommandLine line({"-I", "one", "-Itwo", "dir/prog.asm"});
     ASSERT_TRUE(app.PrepareRun(line.argc(), line.argv.data()));
-    EXPECT_EQ(Paths(app.includePaths), (std::vector<std::string>{current, "one", "two", system}));
+    EXPECT_EQ(Paths(app.includePaths),
+              (std::vector<std::string>{current, "one", "two", system, installed}));
     EXPECT_EQ(app.outputName, "dir/prog.binary");
 
     AssemblerApp noSystem;

@@ -5,6 +5,7 @@
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/TokenKind.h"
 #include "core/PathList.h"
+#include "tests/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,14 @@ public:
 };
 TestIncludeDirective testInclude;
 
-std::string TempDir() {
-    // One directory per process: ctest runs the tests in parallel.
-    return std::string(TEST_BINARY_DIR) + "/engine_assembler_test_" + std::to_string(getpid());
+// Removed when the test process ends.
+const std::string& TempDir() {
+    static ScratchDirectory scratch("engine_assembler_test");
+    return scratch.path;
 }
 
 std::string WriteSource(const std::string& name, const std::string& text) {
-    std::string dir = TempDir();
-    std::string command = "mkdir -p '" + dir + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    std::string path = dir + "/" + name;
+    std::string path = TempDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -154,16 +153,19 @@ TEST(Assembler, LineParserDiagnostics) {
         {".xyz testdata\n",
          "t.asm(1,6) error: A0011: Labels must start with an a letter, an underscore or a colon\n",
          0, 0x20},
-        // The keyword is taken as the separator and lost.
-        {"testdata\n", "t.asm(1,10) error: A0018: Expected label or whitespace got directive\n", 1,
+        // The keyword is reported and the line skipped.
+        {"testdata\n", "t.asm(1,10) error: A0018: Expected label or whitespace got directive\n", 0,
          0x20},
         {" MOV 1\n",
          "t.asm(1,6) error: A0018: Expected instruction, directive or macro instantiation got "
          "unknown\n",
          1, 0x20},
-        {" if_z\n", "t.asm(2,1) warning: Precondition with no instruction, ignoring line\n", 1,
+        {" if_z\n", "t.asm(1,8) warning: Precondition with no instruction, ignoring line\n", 1,
          0x20},
-        {"lbl \"text\"\n", "", 1, 0x20},
+        {"lbl \"text\"\n",
+         "t.asm(1,12) error: A0018: Expected instruction, directive or macro instantiation got "
+         "string\n",
+         1, 0x20},
     };
     for (const auto& c : cases) {
         Assembler assembler(0);
@@ -272,7 +274,10 @@ TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
     assembler.ReplayBlock(block);
     assembler.ReplayBlock(block);
     ASSERT_EQ(2u, assembler.lines.size());
-    EXPECT_EQ(0x24, IntSymbol(assembler, "inside")); // redefined by the second copy
+    // The second copy defines the label at a second place: reported, and the
+    // first definition stays.
+    EXPECT_EQ(0x20, IntSymbol(assembler, "inside"));
+    EXPECT_EQ(1u, assembler.errorCount);
     EXPECT_EQ(0x28u, assembler.address);
 }
 

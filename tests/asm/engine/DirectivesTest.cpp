@@ -1,5 +1,6 @@
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
+#include "tests/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ struct Diagnostics {
 
 // Assembles `text` as the file d.asm in a scratch directory.
 Diagnostics Assemble(Assembler& assembler, const std::string& text) {
-    // One directory per process: ctest runs the tests in parallel.
-    std::string dir =
-        std::string(TEST_BINARY_DIR) + "/engine_directives_test_" + std::to_string(getpid());
-    std::string command = "mkdir -p '" + dir + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    std::string path = dir + "/d.asm";
+    // Removed when the test process ends.
+    static ScratchDirectory scratch("engine_directives_test");
+    std::string path = scratch.path + "/d.asm";
     std::ofstream(path, std::ios::binary) << text;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

@@ -178,18 +178,18 @@ const Case malformedCases[] = {
     {"1 ==", 0, "t.asm(1,6) error: A0018: Expected integer constant or symbol got =\n", 3},
     {"-", 0, "t.asm(1,3) error: A0018: Expected integer constant or symbol got -\n", 0},
     {"!", 1, "t.asm(1,3) error: A0018: Expected integer constant or symbol got !\n", 0},
-    {"(1", 1, "t.asm(1,4) error: A0018: Expected ) got integer\n", 1},
+    {"(1", 1, "t.asm(1,5) error: A0018: Expected ) got end of line\n", 1},
     {"((1", 1,
-     "t.asm(1,5) error: A0018: Expected ) got integer\n"
-     "t.asm(1,5) error: A0018: Expected ) got integer\n",
+     "t.asm(1,6) error: A0018: Expected ) got end of line\n"
+     "t.asm(1,6) error: A0018: Expected ) got end of line\n",
      2},
     {"(", 0,
      "t.asm(1,3) error: A0018: Expected integer constant or symbol got (\n"
-     "t.asm(1,3) error: A0018: Expected ) got (\n",
+     "t.asm(1,4) error: A0018: Expected ) got end of line\n",
      0},
     {"1 + (", 1,
      "t.asm(1,7) error: A0018: Expected integer constant or symbol got (\n"
-     "t.asm(1,7) error: A0018: Expected ) got (\n",
+     "t.asm(1,8) error: A0018: Expected ) got end of line\n",
      4},
     {"(1 2) + 3", 1, "t.asm(1,6) error: A0018: Expected ) got integer\n", 4},
     {")", 0, "t.asm(1,3) error: A0018: Expected integer constant or symbol got )\n", 0},

@@ -3,7 +3,7 @@
 
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
-#include "asm/engine/InstructionTable.h"
+#include "isa/InstructionTable.h"
 #include "core/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +209,6 @@ TEST(InstructionTest, EncodingExamples) {
         {"mov 3, 4 wz nz", 0xA0BC0604u},
         {"mov 3, # 7", 0xA0FC0607u},
         {"mov 3 , 1 + 2 * 3", 0xA0BC0607u},
-        {"ret foo", 0x5C7C0000u}, // tokens after the operands are ignored
         {"IF_Z add 3, #4 WZ", 0x82E80604u},
     };
     for (const Example& e : examples)
@@ -245,14 +244,16 @@ void ExpectDiagnostics(const DiagnosticCase& c, const std::function<void(Assembl
 }
 
 // Missing operands are found while the line is read, so they are reported at
-// the tokenizer's position (a line end counts as the start of the next line)
-// and pass 2 does not run.
+// the tokenizer's position (a line end on its own line) and pass 2 does not
+// run.
 TEST(InstructionTest, ParseErrors) {
     const DiagnosticCase cases[] = {
-        {"  mov 3\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
+        {"  mov 3\n", "t.asm(1,10) error: A0018: Expected source got end of line\n", 0},
         {"  mov , 4\n", "t.asm(1,9) error: A0018: Expected destination got list separator\n", 0},
-        {"  jmp\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
-        {"  mov 3, #\n", "t.asm(2,1) error: A0018: Expected source got end of line\n", 0},
+        {"  jmp\n", "t.asm(1,8) error: A0018: Expected source got end of line\n", 0},
+        {"  mov 3, #\n", "t.asm(1,13) error: A0018: Expected source got end of line\n", 0},
+        {"  ret foo\n", "t.asm(1,11) error: A0018: Expected end of line got 'foo'\n", 0},
+        {"  nop 5\n", "t.asm(1,9) error: A0018: Expected end of line got integer\n", 0},
         {"  mov 3, wz\n", "t.asm(1,13) error: A0018: Expected source got effect\n", 0},
         {"  mov 3, 4 wz, wc\n", "t.asm(1,16) error: A0016: Invalid effect\n", 0},
         {"  mov 3, 4 wz foo\n", "t.asm(1,19) error: A0016: Invalid effect\n", 0},
@@ -290,7 +291,9 @@ TEST(InstructionTest, FieldsAreCutToNineBitsWithAWarning) {
          "t.asm(1,12) warning: A0000: Destination value is limited to 9 bits, value will be "
          "truncated (old = $00000200 new = $000)\n",
          0xA0BC0003u},
-        {"  mov 3, 4 foo\n", "", 0xA0BC0604u}, // leftover tokens are ignored
+        // A token left over after the source is reported, not dropped.
+        {"  mov 3, 4 foo\n", "t.asm(1,16) error: A0018: Expected end of line got 'foo'\n",
+         0xA0BC0604u},
     };
     for (const DiagnosticCase& c : cases)
         ExpectDiagnostics(c, nullptr);

@@ -13,7 +13,7 @@ template <typename F> std::string Stderr(F print) {
     return testing::internal::GetCapturedStderr();
 }
 
-TEST(MessageTable, HoldsTwentyFiveErrorsThenThreeWarnings) {
+TEST(MessageTable, HoldsTheErrorsThenTheWarnings) {
     for (int i = 0; i < MESSAGE_TABLE_SIZE; ++i) {
         bool warning = i >= ERROR_CODE_COUNT;
         EXPECT_EQ(messageTable[i].kind, warning ? MESSAGE_WARNING : MESSAGE_ERROR) << i;
@@ -24,7 +24,9 @@ TEST(MessageTable, HoldsTwentyFiveErrorsThenThreeWarnings) {
     EXPECT_STREQ(ErrorFormat(24), "Expected %s got %s");
     EXPECT_STREQ(WarningFormat(2),
                  "Code or data below $20 will be overwritten by the header and loader");
-    EXPECT_STREQ(ErrorFormat(25), "Unknown message");
+    EXPECT_STREQ(ErrorFormat(18), "Duplicate label '%s'");
+    EXPECT_STREQ(ErrorFormat(ERROR_CODE_COUNT), "Unknown message");
+    EXPECT_STREQ(WarningFormat(WARNING_CODE_COUNT), "Unknown message");
     EXPECT_STREQ(WarningFormat(-1), "Unknown message");
 }
 

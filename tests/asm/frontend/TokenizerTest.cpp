@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, AssemblyScan, ::testing::Values(
     ScanCase{"1_", {"6 =1 (1,4)", "0 - (1,4)"},
              {"t.asm(1,4) error: A000B: End of file parsing number"}},
     // The line end after 0x is taken as the invalid digit, with the number.
-    ScanCase{"0x\na", {"6 =0 (2,1)", "1 'a' (2,2)", "0 - (2,2)"},
-             {"t.asm(2,1) error: A000C: Invalid digit '\n'"}}));
+    ScanCase{"0x\na", {"6 =0 (1,5)", "1 'a' (2,2)", "0 - (2,2)"},
+             {"t.asm(1,5) error: A000C: Invalid digit '\n'"}}));
 
 INSTANTIATE_TEST_SUITE_P(WordsAndPunctuation, AssemblyScan, ::testing::Values(
     ScanCase{"True FALSE", {"7 =1 (1,6)", "2 - (1,7)", "7 =0 (1,12)", "0 - (1,12)"}, {}},
@@ -145,15 +145,15 @@ INSTANTIATE_TEST_SUITE_P(WordsAndPunctuation, AssemblyScan, ::testing::Values(
     ScanCase{"", {"0 - (1,2)"}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(LinesAndComments, AssemblyScan, ::testing::Values(
-    ScanCase{"ab\ncd", {"1 'ab' (1,4)", "3 - (2,1)", "1 'cd' (2,3)", "0 - (2,3)"}, {}},
-    ScanCase{"a\r\nb", {"1 'a' (1,3)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
-    ScanCase{"a\rb", {"1 'a' (1,3)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
-    ScanCase{"a\r\r\nb", {"1 'a' (1,3)", "3 - (2,1)", "3 - (3,1)", "1 'b' (3,2)", "0 - (3,2)"}, {}},
+    ScanCase{"ab\ncd", {"1 'ab' (1,4)", "3 - (1,5)", "1 'cd' (2,3)", "0 - (2,3)"}, {}},
+    ScanCase{"a\r\nb", {"1 'a' (1,3)", "3 - (1,4)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
+    ScanCase{"a\rb", {"1 'a' (1,3)", "3 - (1,4)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
+    ScanCase{"a\r\r\nb", {"1 'a' (1,3)", "3 - (1,4)", "3 - (2,2)", "1 'b' (3,2)", "0 - (3,2)"}, {}},
     ScanCase{"nop;x", {"1 'nop;x' (1,7)", "0 - (1,7)"}, {}},
-    ScanCase{"a ; note\nb", {"1 'a' (1,3)", "2 - (1,4)", "3 - (2,1)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
-    ScanCase{"// note\n", {"3 - (2,1)", "0 - (2,1)"}, {}},
+    ScanCase{"a ; note\nb", {"1 'a' (1,3)", "2 - (1,4)", "3 - (1,11)", "1 'b' (2,2)", "0 - (2,2)"}, {}},
+    ScanCase{"// note\n", {"3 - (1,10)", "0 - (1,10)"}, {}},
     ScanCase{"; end of input in a comment", {"0 - (1,29)"}, {}},
-    ScanCase{"; a\r\n;\rb ;c", {"3 - (2,1)", "3 - (3,1)", "1 'b' (3,2)", "2 - (3,3)", "0 - (3,5)"},
+    ScanCase{"; a\r\n;\rb ;c", {"3 - (1,6)", "3 - (2,3)", "1 'b' (3,2)", "2 - (3,3)", "0 - (3,5)"},
              {}},
     ScanCase{"abc", {"1 'abc' (1,5)", "0 - (1,5)"}, {}}));
 
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Strings, AssemblyScan, ::testing::Values(
     ScanCase{"\"\"x", {"4 '' (1,4)", "1 'x' (1,5)", "0 - (1,5)"}, {}},
     ScanCase{"ab'c'", {"1 'ab' (1,4)", "5 'c' (1,7)", "0 - (1,7)"}, {}},
     ScanCase{"\"a\\\nb\"", {"4 'a\nb' (2,3)", "0 - (2,3)"}, {}},
-    ScanCase{"\"ab\ncd", {"4 'ab' (2,1)", "1 'cd' (2,3)", "0 - (2,3)"},
-             {"t.asm(2,1) error: A000D: Unterminated quoted string"}},
+    ScanCase{"\"ab\ncd", {"4 'ab' (1,6)", "1 'cd' (2,3)", "0 - (2,3)"},
+             {"t.asm(1,6) error: A000D: Unterminated quoted string"}},
     ScanCase{"\"abc", {"4 'abc' (1,6)", "0 - (1,6)"},
              {"t.asm(1,6) error: A000D: Unterminated quoted string"}},
     ScanCase{"\"", {"4 '' (1,3)", "0 - (1,3)"},
@@ -196,7 +196,7 @@ TEST(Tokenizer, PlainTokenizerHasNoPunctuationOrKeywords) {
     Tokenizer tokenizer;
     EXPECT_EQ(Scan(tokenizer, "a%b:c,#d mov true\n"),
               (std::vector<std::string>{"1 'a%b:c,#d' (1,10)", "2 - (1,11)", "1 'mov' (1,14)",
-                                        "2 - (1,15)", "7 =1 (1,19)", "3 - (2,1)", "0 - (2,1)"}));
+                                        "2 - (1,15)", "7 =1 (1,19)", "3 - (1,20)", "0 - (1,20)"}));
 }
 
 TEST(Tokenizer, NamesKinds) {
@@ -248,7 +248,7 @@ TEST(Tokenizer, CountsReportsAndRestartsWithNewInput) {
 // or as soon as the last byte is taken); neither loses the last character.
 TEST(Tokenizer, ReadsTheLastByteOfFileAndMemoryStreams) {
     const std::string source = "a\xff\r\nb";
-    const std::vector<std::string> expected = {"1 'a\xff' (1,4)", "3 - (2,1)", "1 'b' (2,2)",
+    const std::vector<std::string> expected = {"1 'a\xff' (1,4)", "3 - (1,5)", "1 'b' (2,2)",
                                                "0 - (2,2)"};
     // Named per process: ctest runs the tests in parallel.
     const std::string path =

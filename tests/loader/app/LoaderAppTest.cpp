@@ -118,7 +118,8 @@ TEST_F(CommandLineTest, FailedUploadsShowTheirTextAndFail) {
         {WriteScratchFile("sum.binary", {1, 2, 3, 4}), [](SimulatedBoard&) {},
          "Read program checksum failure"},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.busy = true; },
-         "Unable to open Prop Loader device"},
+         "Unable to open Prop Loader device: sim:0 is in use by another program; close it (a "
+         "terminal or a monitor on the same port) and try again."},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.corruptReply = 0; },
          "Error received corrupt data"},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.ramChecksumFailure = true; },

@@ -173,7 +173,9 @@ TEST_F(DialogTest, FailedConnectShowsTheErrorAndStaysDisconnected) {
         const char* error;
     } cases[] = {
         {[](SimulatedBoard& b) { b.faults.noAnswer = true; }, "Receive Data Timeout"},
-        {[](SimulatedBoard& b) { b.faults.busy = true; }, "Unable to open Prop Loader device"},
+        {[](SimulatedBoard& b) { b.faults.busy = true; },
+         "Unable to open Prop Loader device: sim:0 is in use by another program; close it (a "
+         "terminal or a monitor on the same port) and try again."},
         {[](SimulatedBoard& b) { b.faults.wrongHandshakeBit = 3; }, "No Propeller Hardware Found"},
     };
     for (const Case& c : cases) {

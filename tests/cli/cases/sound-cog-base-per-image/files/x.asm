@@ -1,0 +1,5 @@
+ nop
+a jmp #a
+ fit 3
+ cog
+b jmp #b

@@ -1,0 +1,6 @@
+loop nop
+ jmp #loop
+loop nop
+first nop
+:x nop
+:x nop

@@ -1,0 +1,4 @@
+ nop
+ mov 3
+ nop
+ mov 3, (4

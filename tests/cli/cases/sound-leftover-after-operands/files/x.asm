@@ -1,0 +1,3 @@
+ ret foo
+ nop 5
+ org 0 1

@@ -1,0 +1,6 @@
+m macro
+:x jmp #:x
+ end
+e nop
+ m
+ m

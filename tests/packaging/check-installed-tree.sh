@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and runs the installed programs
+# there: the system include file is found through the installed layout only.
+#   check-installed-tree.sh BUILD-DIR SOURCE-DIR VERSION
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+version=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+prefix=$scratch/usr
+cmake --install "$build" --prefix "$prefix" >/dev/null
+bin=$prefix/bin
+share=$prefix/share
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+for file in bin/cogforge bin/cogdis bin/propflash share/cogforge/include/propeller.inc \
+    share/man/man1/cogforge.1.gz share/man/man1/cogdis.1.gz share/man/man1/propflash.1.gz \
+    lib/udev/rules.d/60-propflash.rules share/applications/propflash.desktop \
+    share/icons/hicolor/scalable/apps/propflash.svg share/mime/packages/propflash.xml \
+    share/bash-completion/completions/cogforge share/bash-completion/completions/cogdis \
+    share/bash-completion/completions/propflash share/doc/cogforge/copyright; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+[ ! -e "$bin/propflash_sim" ] || fail "the simulated-board build was installed"
+
+# A bundled example that includes propeller.inc, assembled by the installed
+# program; the image is the one the build tree's program writes.
+mkdir "$scratch/work"
+cp "$source/examples/blink.asm" "$scratch/work/"
+cd "$scratch/work"
+"$bin/cogforge" -q blink.asm || fail "installed cogforge failed on blink.asm"
+"$build/bin/cogforge" -q -o reference.binary blink.asm
+cmp blink.binary reference.binary || fail "installed cogforge wrote a different image"
+if "$bin/cogforge" -q -S -o without.binary blink.asm >/dev/null 2>&1; then
+    fail "blink.asm assembled without the system include file"
+fi
+listing=$("$bin/cogdis" blink.binary)
+grep -qF 'clkmode $6F' <<<"$listing" || fail "installed cogdis did not list the image"
+
+# One version everywhere.
+[ "$("$bin/cogdis" --version)" = "cogdis $version" ] || fail "cogdis --version"
+[ "$(env -u DISPLAY "$bin/propflash" --version)" = "propflash $version" ] || fail "propflash --version"
+banner=$("$bin/cogforge" -v blink.asm)
+[[ $banner == "cogforge $version "* ]] || fail "cogforge banner version: $banner"
+
+# The pages format without a warning; the desktop entry and the image types
+# are what the desktop's own tools accept.
+for page in "$share"/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+done
+desktop-file-validate "$share/applications/propflash.desktop"
+cp -r "$share/mime" "$scratch/mime"
+update-mime-database "$scratch/mime"
+grep -qxF 'application/x-propeller-binary:*.binary' "$scratch/mime/globs" || fail "no .binary type"
+grep -qxF 'application/x-propeller-eeprom:*.eeprom' "$scratch/mime/globs" || fail "no .eeprom type"
+for completion in "$share"/bash-completion/completions/*; do
+    bash -n "$completion"
+done
