@@ -48,9 +48,9 @@ DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fi
             i = chain.size() - 1;
         }
         const SourceContext& around = contexts[chain[i]];
-        const std::string note =
-            around.macro ? FormatMessageText("in expansion of macro '%s'", around.macro->MacroName())
-                         : std::string("included from here");
+        const std::string note = around.macro ? FormatMessageText("in expansion of macro '%s'",
+                                                                  around.macro->MacroName())
+                                              : std::string("included from here");
         PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[around.file].c_str(), around.line,
                         around.column, note);
     }

@@ -121,8 +121,9 @@ void RefuseLeftovers(Assembler& assembler, OperandReader& reader) {
         reader.NextSkippingWhitespace();
     if (reader.AtLineEnd())
         return;
-    assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(), reader.tokenizer.TokenColumn(),
-                             "end of line", reader.tokenizer.StringValue());
+    assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(),
+                             reader.tokenizer.TokenColumn(), "end of line",
+                             reader.tokenizer.StringValue());
     while (!reader.AtLineEnd())
         reader.Next();
 }

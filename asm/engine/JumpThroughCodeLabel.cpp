@@ -5,7 +5,7 @@
 #include "asm/engine/Instruction.h"
 #include "asm/frontend/TokenKind.h"
 
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,9 +50,9 @@ void WarnJumpThroughCodeLabel(Assembler& assembler, const AsmLine& line,
     if (!label || !assembler.IsInstructionAt(static_cast<uint32_t>(label->value.integer)))
         return;
     const TokenStream::Token* first = line.source.At(0);
-    assembler.ReportWarningText(line.lineNumber, first->column,
+    const std::string written = (first->kind == TOKEN_LOCAL_LABEL ? ":" : "") + label->name;
+    assembler.ReportWarningText(first->line, first->column,
                                 "%s through code label '%s': without '#' it jumps to the address "
                                 "held in that register (write #%s)",
-                                instruction.mnemonic.c_str(), label->name.c_str(),
-                                label->name.c_str());
+                                instruction.mnemonic.c_str(), written.c_str(), written.c_str());
 }

@@ -75,7 +75,8 @@ bool Assembler::ParseLine() {
             return SkipLine(separator) != TOKEN_EOF;
         }
     } else if (kind != TOKEN_WHITESPACE) {
-        ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(), "label or whitespace");
+        ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(),
+                       "label or whitespace");
         return SkipLine(kind) != TOKEN_EOF;
     }
 

@@ -39,7 +39,8 @@ int ReadNameList(Assembler& assembler, Tokenizer& tokenizer, int kind,
         if (EndsLine(kind))
             break;
         if (!IsSymbolWord(tokenizer, kind)) {
-            assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(), "symbol");
+            assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
+                                     "symbol");
             ok = false;
             return kind;
         }

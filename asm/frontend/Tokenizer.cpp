@@ -134,11 +134,16 @@ void Tokenizer::SkipOrdinaryBytes() {
 }
 
 void Tokenizer::MarkTokenStart() {
-    // Line 1 starts at column 3 and every later line at column 2 (the first
-    // Step of SetInput and each line end take one column), so the true column
-    // of the current character is `column` less that offset.
+    // After a line end the lookahead opens the next line. Otherwise it
+    // follows the current character, whose true column is `column` less one
+    // (the first character of line 1 is at column 3, of any later line at 2).
+    if (IsLineEnd(current)) {
+        startLine = line + 1;
+        startColumn = 1;
+        return;
+    }
     startLine = line;
-    startColumn = IsLineEnd(current) ? 1 : column - (line == 1 ? 2 : 1) + 1;
+    startColumn = column - (line == 1 ? 2 : 1) + 1;
 }
 
 bool Tokenizer::IsSeparator(int ch) {

@@ -136,9 +136,10 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs the program with args in workDir; its output goes to files beside it.
+// Runs the program with args in workDir, standard input read from inputPath
+// (/dev/null when empty); its output goes to files beside it.
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                     const fs::path& captureDir) {
+                     const fs::path& captureDir, const fs::path& inputPath) {
     fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(COGFORGE_PATH));
@@ -151,7 +152,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
     if (pid < 0)
         return result;
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0)
@@ -203,7 +204,8 @@ TEST_P(CogforgeCase, Run) {
     std::vector<std::string> cwd = Lines(ReadFileOr(caseDir / "cwd", ""));
     fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
 
-    RunResult run = RunProgram(args, workDir, captureDir);
+    const fs::path input = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path();
+    RunResult run = RunProgram(args, workDir, captureDir, input);
 
     EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
     EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
@@ -218,6 +220,16 @@ TEST_P(CogforgeCase, Run) {
             ASSERT_TRUE(ReadFile(scratch / relative, bytes)) << relative << " was not written";
             EXPECT_EQ(BytesAsHex(bytes), NormalizeHex(ReadFileOr(entry.path(), "")))
                 << "bytes of " << relative;
+        }
+    }
+    if (fs::exists(caseDir / "texts")) {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "texts")) {
+            if (!entry.is_regular_file())
+                continue;
+            fs::path relative = fs::relative(entry.path(), caseDir / "texts");
+            std::string text;
+            ASSERT_TRUE(ReadFile(scratch / relative, text)) << relative << " was not written";
+            EXPECT_EQ(text, expand(ReadFileOr(entry.path(), ""))) << "text of " << relative;
         }
     }
     for (const std::string& name : Lines(ReadFileOr(caseDir / "absent", "")))
