@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "asm/app/OutputFile.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Listing.h"
 #include "asm/frontend/AsmBoolOption.h"
+#include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/SymbolTable.h"
 #include "asm/frontend/Tokenizer.h"
 #include "core/Getopt.h"
@@ -185,8 +190,10 @@ void AssemblerApp::AddSystemIncludePath() {
 bool AssemblerApp::PrepareRun(int argc, char** argv) {
     includePaths.Clear();
     includePaths.Add(daReda::ToForwardSlashes(std::string(daReda::CurrentDirectory())).c_str());
-    if (!ParseOptions(argc, argv))
+    if (!ParseOptions(argc, argv) || !CheckOutputs())
         return false;
+    if (outputName == "-")
+        KeepStandardOutputForImage();
     AddSystemIncludePath();
 
     bool verbose = optionVerbose.IsSetIn(options);
@@ -205,7 +212,76 @@ bool AssemblerApp::PrepareRun(int argc, char** argv) {
 int AssemblerApp::Run(int argc, char** argv) {
     if (!PrepareRun(argc, argv))
         return failureStatus;
-    return Assemble();
+    const int status = Assemble();
+    if (imageOutput >= 0) {
+        std::fflush(stdout);
+        dup2(imageOutput, STDOUT_FILENO);
+        close(imageOutput);
+        imageOutput = -1;
+    }
+    return status;
+}
+
+bool AssemblerApp::Refuse(const char* message) {
+    std::printf("%s\n\n", message);
+    return RefuseOption("", 0);
+}
+
+// Combinations that leave an output without a name.
+bool AssemblerApp::CheckOutputs() {
+    if (inputName == "-" && outputName.empty())
+        return Refuse("The source from standard input needs -o: a file name, or - for standard "
+                      "output");
+    if (outputName == "-" && !dependencyFile.empty())
+        return Refuse("-M needs an image file to name in the rule, not standard output");
+    if (outputName == "-" && inputName == "-" && optionListing.IsSetIn(options))
+        return Refuse("-l needs a file name beside which to write the listing: give -o a file "
+                      "name");
+    return true;
+}
+
+void AssemblerApp::KeepStandardOutputForImage() {
+    std::fflush(stdout);
+    imageOutput = dup(STDOUT_FILENO);
+    if (imageOutput >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+// The image is written as a file in the temporary directory, then copied to
+// what was standard output: the image writer works on named files only.
+bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
+    if (imageOutput < 0 || isatty(imageOutput)) {
+        PrintError(nullptr, 0, 0, "Not writing the image to a terminal: redirect standard output");
+        return false;
+    }
+    std::error_code ignored;
+    std::string scratch =
+        (std::filesystem::temp_directory_path(ignored) / "cogforge-image-XXXXXX").string();
+    const int fd = mkstemp(&scratch[0]);
+    if (fd < 0) {
+        PrintError(nullptr, 0, 0, "Failed to make a temporary file for the image");
+        return false;
+    }
+    close(fd);
+    bool written =
+        assembler.image.WriteBinary(scratch.c_str(), assembler.clockMode, assembler.clockFrequency);
+    std::string bytes;
+    if (written) {
+        std::ifstream in(scratch, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        bytes = buffer.str();
+        written = static_cast<bool>(in) || in.eof();
+    }
+    std::remove(scratch.c_str());
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t wrote = write(imageOutput, bytes.data() + done, bytes.size() - done);
+        written = wrote > 0;
+        done += written ? static_cast<size_t>(wrote) : 0;
+    }
+    if (!written)
+        PrintError(nullptr, 0, 0, "Failed to write the image to standard output");
+    return written;
 }
 
 int AssemblerApp::Assemble() {
@@ -219,6 +295,9 @@ int AssemblerApp::Assemble() {
     // An image with an error in it would load and run as if it were sound.
     if (assembler.errorCount > 0) {
         written = false;
+    } else if (assembler.image.highWater > 0 && outputName == "-") {
+        written = WriteImageToStandardOutput(assembler);
+        imageWritten = written;
     } else if (assembler.image.highWater > 0) {
         written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
                                               assembler.clockFrequency);

@@ -66,6 +66,12 @@ private:
     void AddSystemIncludePath();
     int Assemble();
     bool CheckOutputs();
+    bool Refuse(const char* message);
+    // With `-o -`: standard output is kept for the image and everything
+    // else the program prints goes to standard error.
+    void KeepStandardOutputForImage();
+    bool WriteImageToStandardOutput(Assembler& assembler);
+    int imageOutput = -1; // the descriptor that was standard output
     bool WriteListing(const Assembler& assembler);
     bool WriteDependencies(const Assembler& assembler);
 };

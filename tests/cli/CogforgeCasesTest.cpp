@@ -207,7 +207,11 @@ TEST_P(CogforgeCase, Run) {
     const fs::path input = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path();
     RunResult run = RunProgram(args, workDir, captureDir, input);
 
-    EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
+    if (fs::exists(caseDir / "stdout.hex"))
+        EXPECT_EQ(BytesAsHex(run.out), NormalizeHex(ReadFileOr(caseDir / "stdout.hex", "")))
+            << "bytes of standard output";
+    else
+        EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
     EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
     EXPECT_EQ(run.status, std::stoi(ReadFileOr(caseDir / "status", "0"))) << "exit status";
 
