@@ -1,0 +1,69 @@
+#include "chip/io/VcdWriter.h"
+
+#include "chip/io/SimTime.h"
+
+namespace {
+
+// The VCD identifier of a pin: one printable character from '!'.
+char Identifier(int pin) {
+    return static_cast<char>('!' + pin);
+}
+
+} // namespace
+
+VcdWriter::VcdWriter(std::FILE* file, uint32_t mask, uint32_t clockHz) : file(file), mask(mask) {
+    static const char* const UNITS[] = {"ps", "ns", "us", "ms", "s"};
+    static const char* const FACTORS[] = {"1", "10", "100"};
+    int power = 0;
+    if (clockHz && SimTime::PER_SECOND % clockHz == 0) {
+        uint64_t period = SimTime::PER_SECOND / clockHz;
+        while (power < 14 && period % (unit * 10) == 0) {
+            unit *= 10;
+            ++power;
+        }
+    }
+    timescale = std::string(FACTORS[power % 3]) + UNITS[power / 3];
+}
+
+void VcdWriter::Begin(uint64_t time, uint32_t pins) {
+    std::fprintf(file, "$version cogsim $end\n$timescale %s $end\n$scope module P8X32A $end\n",
+                 timescale.c_str());
+    for (int pin = 0; pin < 32; ++pin)
+        if (mask >> pin & 1)
+            std::fprintf(file, "$var wire 1 %c P%d $end\n", Identifier(pin), pin);
+    std::fputs("$upscope $end\n$enddefinitions $end\n", file);
+    Stamp(time);
+    std::fputs("$dumpvars\n", file);
+    Values(mask, pins);
+    std::fputs("$end\n", file);
+    last = pins;
+}
+
+void VcdWriter::Change(uint64_t time, uint32_t pins) {
+    uint32_t changed = (pins ^ last) & mask;
+    last = pins;
+    if (!changed)
+        return;
+    Stamp(time);
+    Values(changed, pins);
+}
+
+void VcdWriter::End(uint64_t time) {
+    Stamp(time);
+}
+
+void VcdWriter::Stamp(uint64_t time) {
+    uint64_t units = time / unit;
+    // A change inside the unit of the last stamp joins it: times only go forward.
+    if (stamped && units <= lastStamp)
+        return;
+    std::fprintf(file, "#%llu\n", static_cast<unsigned long long>(units));
+    lastStamp = units;
+    stamped = true;
+}
+
+void VcdWriter::Values(uint32_t changed, uint32_t pins) {
+    for (int pin = 0; pin < 32; ++pin)
+        if (changed >> pin & 1)
+            std::fprintf(file, "%c%c\n", pins >> pin & 1 ? '1' : '0', Identifier(pin));
+}

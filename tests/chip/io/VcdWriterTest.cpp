@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "chip/io/VcdWriter.h"
+
+namespace {
+
+// Runs `write` on a writer over a memory file and returns what it wrote.
+template <typename Write> std::string Dump(uint32_t mask, uint32_t hz, Write write) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* file = open_memstream(&buffer, &size);
+    {
+        VcdWriter writer(file, mask, hz);
+        write(writer);
+    }
+    std::fclose(file);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TEST(VcdWriterTest, TimescaleIsTheLargestUnitDividingTheClockPeriod) {
+    struct Case {
+        uint32_t hz;
+        const char* timescale;
+        uint64_t unit;
+    } cases[] = {
+        {80000000, "100ps", 100},   {12000000, "1ps", 1},
+        {5000000, "100ns", 100000}, {20000, "10us", 10000000},
+        {1, "1s", 1000000000000},   {64000000, "1ps", 1},
+        {100000000, "10ns", 10000}, {0, "1ps", 1},
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = std::tmpfile();
+        VcdWriter writer(file, 1, c.hz);
+        EXPECT_EQ(c.timescale, writer.Timescale()) << c.hz;
+        EXPECT_EQ(c.unit, writer.UnitPicoseconds()) << c.hz;
+        std::fclose(file);
+    }
+}
+
+TEST(VcdWriterTest, WritesHeaderInitialValuesAndChangesOfMaskedPins) {
+    std::string text = Dump(1u << 16 | 1u << 30 | 1u, 80000000, [](VcdWriter& w) {
+        w.Begin(0, 1u << 30);
+        w.Change(12500, 1u << 30 | 1u << 16);           // one clock later: P16 rises
+        w.Change(25000, 1u << 30 | 1u << 16 | 1u << 5); // an unmasked pin: nothing
+        w.Change(40000000000ull, 0);                    // half a second later P16 and P30 fall
+        w.End(80000000000ull);
+    });
+    EXPECT_EQ("$version cogsim $end\n"
+              "$timescale 100ps $end\n"
+              "$scope module P8X32A $end\n"
+              "$var wire 1 ! P0 $end\n"
+              "$var wire 1 1 P16 $end\n"
+              "$var wire 1 ? P30 $end\n"
+              "$upscope $end\n"
+              "$enddefinitions $end\n"
+              "#0\n"
+              "$dumpvars\n"
+              "0!\n"
+              "01\n"
+              "1?\n"
+              "$end\n"
+              "#125\n"
+              "11\n"
+              "#400000000\n"
+              "01\n"
+              "0?\n"
+              "#800000000\n",
+              text);
+}
+
+TEST(VcdWriterTest, ChangesInsideOneUnitShareItsStamp) {
+    // At 5 MHz the unit is 100 ns: two changes within it come under one stamp.
+    std::string text = Dump(3, 5000000, [](VcdWriter& w) {
+        w.Begin(0, 0);
+        w.Change(150000, 1); // unit 1 (100 ns)
+        w.Change(199999, 3); // still unit 1
+        w.Change(200000, 2); // unit 2
+    });
+    std::string changes = text.substr(text.find("$end\n#1\n"));
+    EXPECT_EQ("$end\n#1\n1!\n1\"\n#2\n0!\n", changes);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "tools/CogsimApp.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/FileStream.h"
+#include "packaging/Version.h"
+#include "tools/CogsimOptions.h"
+#include "tools/CogsimRun.h"
+#include "tools/OutputFile.h"
+
+void CogsimApp::PrintUsage(std::FILE* file) {
+    std::fputs("cogsim - runs a Propeller P8X32A .binary image on an emulated chip\n\n"
+               "Usage: cogsim [options] image.binary\n\n"
+               "Options:\n",
+               file);
+    std::fputs(CogsimOptions::Usage().c_str(), file);
+}
+
+int CogsimApp::Fail(const std::string& name, const std::string& message) {
+    std::fprintf(err, "%s: error: %s\n", name.c_str(), message.c_str());
+    return EXIT_ERRORS;
+}
+
+int CogsimApp::Run(int argc, char** argv) {
+    CogsimOptions options;
+    std::string error;
+    if (!options.Parse(argc, argv, error)) {
+        std::fprintf(err, "cogsim: %s\n\n", error.c_str());
+        PrintUsage(err);
+        return EXIT_BAD_COMMAND;
+    }
+    if (options.help) {
+        PrintUsage(out);
+        return EXIT_OK;
+    }
+    if (options.version) {
+        std::fprintf(out, "cogsim %s\n", cogforge::VERSION);
+        return EXIT_OK;
+    }
+    int status = Simulate(options);
+    std::fflush(out);
+    return status;
+}
+
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data) {
+    daReda::FileStream file;
+    if (!file.Open(path.c_str(), daReda::STREAM_READ))
+        return false;
+    // One byte more than allowed tells a file that is too large.
+    data.resize(limit + 1);
+    size_t total = 0;
+    while (total < data.size()) {
+        int32_t count = file.Read(data.data() + total, static_cast<int32_t>(data.size() - total));
+        if (count <= 0) {
+            if (!file.EndOfStream())
+                return false;
+            break;
+        }
+        total += static_cast<size_t>(count);
+    }
+    data.resize(total);
+    return total <= limit;
+}
+
+int CogsimApp::Simulate(const CogsimOptions& options) {
+    std::vector<uint8_t> image, rom;
+    if (!ReadWholeFile(options.image, Chip::HUB_RAM_SIZE, image))
+        return Fail(options.image, "cannot read the file, or it is larger than hub memory");
+    if (!options.romFile.empty() && !ReadWholeFile(options.romFile, Chip::ROM_SIZE, rom))
+        return Fail(options.romFile, "cannot read the file, or it is larger than 32 KB");
+    if (!options.romFile.empty() && rom.size() != Chip::ROM_SIZE)
+        return Fail(options.romFile, "a ROM image is 32768 bytes");
+
+    CogsimRun run(options, out);
+    std::string error;
+    if (!run.Boot(image, rom, error))
+        return Fail(options.image, error);
+
+    OutputFile vcd, hub;
+    if (!options.vcdFile.empty()) {
+        if (!vcd.Open(options.vcdFile))
+            return Fail(options.vcdFile, std::strerror(errno));
+        uint32_t hz = image.size() >= 4 ? image[0] | image[1] << 8 | image[2] << 16 |
+                                              static_cast<uint32_t>(image[3]) << 24
+                                        : 0;
+        run.RecordVcd(vcd.File(), hz);
+    }
+    if (options.hasUartIn) {
+        std::vector<uint8_t> input;
+        uint8_t buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            input.insert(input.end(), buffer, buffer + count);
+        run.Feed(input);
+    }
+
+    CogsimRun::Outcome outcome = run.Run(error);
+    if (outcome == CogsimRun::FAULT)
+        return Fail(options.image, error);
+    for (int cog : options.dumpCogs)
+        run.DumpCog(cog);
+    if (!options.vcdFile.empty() && !vcd.Commit())
+        return Fail(options.vcdFile, "cannot write the file");
+    if (!options.dumpHubFile.empty()) {
+        if (!hub.Open(options.dumpHubFile))
+            return Fail(options.dumpHubFile, std::strerror(errno));
+        std::fwrite(run.HubRam(), 1, Chip::HUB_RAM_SIZE, hub.File());
+        if (!hub.Commit())
+            return Fail(options.dumpHubFile, "cannot write the file");
+    }
+    if (outcome == CogsimRun::NEVER_MET) {
+        std::fprintf(err, "cogsim: the run ended before any --until-pin level was reached\n");
+        return EXIT_ERRORS;
+    }
+    return EXIT_OK;
+}

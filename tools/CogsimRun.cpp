@@ -1,0 +1,141 @@
+#include "tools/CogsimRun.h"
+
+#include <algorithm>
+
+#include "chip/io/ChipTime.h"
+#include "chip/io/SimTime.h"
+
+namespace {
+
+// The longest step between two looks at the clock frequency: a clkset
+// inside a step moves the end of the run by at most this much.
+constexpr uint64_t STEP = SimTime::PER_MILLISECOND;
+
+const char* const SPECIAL_NAMES[16] = {"PAR",  "CNT",  "INA",  "INB",  "OUTA", "OUTB",
+                                       "DIRA", "DIRB", "CTRA", "CTRB", "FRQA", "FRQB",
+                                       "PHSA", "PHSB", "VCFG", "VSCL"};
+
+} // namespace
+
+CogsimRun::CogsimRun(const CogsimOptions& options, std::FILE* out) : options(options), out(out) {}
+
+bool CogsimRun::Boot(const std::vector<uint8_t>& image, const std::vector<uint8_t>& rom,
+                     std::string& error) {
+    if (!rom.empty() && !chip.LoadRom(rom.data(), rom.size(), error))
+        return false;
+    // Serial lines idle high; the host's receivers and sender keep them there.
+    for (const CogsimOptions::SerialPin& uart : options.uarts)
+        chip.SetPinDrive(uart.pin, PinDrive::PullUp);
+    if (options.hasUartIn)
+        chip.SetPinDrive(options.uartIn.pin, PinDrive::High);
+    eepromWiring = std::make_unique<EepromWiring>(chip, eeprom);
+    if (!chip.Boot(image.data(), image.size(), error))
+        return false;
+    for (const CogsimOptions::SerialPin& uart : options.uarts) {
+        decoders.push_back(std::make_unique<UartDecoder>(
+            uart.baud, [this](uint8_t value) { std::fputc(value, out); }));
+    }
+    chip.AddPinListener([this](Chip&, const PinEvent& event) { PinsChanged(event); });
+    return true;
+}
+
+void CogsimRun::Feed(const std::vector<uint8_t>& bytes) {
+    if (!options.hasUartIn)
+        return;
+    encoder = std::make_unique<UartEncoder>(options.uartIn.baud);
+    for (uint8_t value : bytes)
+        encoder->Send(FEED_START, value);
+}
+
+void CogsimRun::RecordVcd(std::FILE* file, uint32_t hz) {
+    vcd = std::make_unique<VcdWriter>(file, 0xFFFFFFFFu, hz);
+    vcd->Begin(ChipTime::Now(chip), chip.PinLevels());
+}
+
+void CogsimRun::PinsChanged(const PinEvent& event) {
+    uint32_t changed = event.levels ^ event.previous;
+    if (!changed)
+        return;
+    uint64_t time = ChipTime::Picoseconds(chip, event.clock);
+    for (size_t i = 0; i < decoders.size(); ++i)
+        decoders[i]->Change(time, event.Level(options.uarts[i].pin));
+    if (vcd)
+        vcd->Change(time, event.levels);
+    if (changed & options.traceMask)
+        Trace(event, time);
+    for (const CogsimOptions::PinLevel& stop : options.untilPins) {
+        if (event.Changed(stop.pin) && event.Level(stop.pin) == stop.level) {
+            met = true;
+            chip.RequestStop();
+        }
+    }
+}
+
+// "clock 40000000  0.500000000 s  P16=1": the clock count, the time to the
+// nanosecond and each masked pin that changed.
+void CogsimRun::Trace(const PinEvent& event, uint64_t time) {
+    uint64_t nanoseconds = time / 1000;
+    std::fprintf(out, "clock %llu  %llu.%09llu s ", static_cast<unsigned long long>(event.clock),
+                 static_cast<unsigned long long>(nanoseconds / 1000000000),
+                 static_cast<unsigned long long>(nanoseconds % 1000000000));
+    uint32_t changed = (event.levels ^ event.previous) & options.traceMask;
+    for (int pin = 0; pin < Chip::PIN_COUNT; ++pin)
+        if (changed >> pin & 1)
+            std::fprintf(out, " P%d=%d", pin, event.Level(pin) ? 1 : 0);
+    std::fputc('\n', out);
+}
+
+// The clock at which this step ends: the end of the run, at most STEP ahead.
+uint64_t CogsimRun::EndClock() const {
+    if (options.clocks)
+        return options.clocks;
+    uint64_t now = ChipTime::Now(chip);
+    uint64_t end = std::min(options.picoseconds, now + STEP);
+    return ChipTime::ClockAt(chip, end);
+}
+
+CogsimRun::Outcome CogsimRun::Run(std::string& error) {
+    for (;;) {
+        bool timeUp = options.clocks ? chip.Clock() >= options.clocks
+                                     : ChipTime::Now(chip) >= options.picoseconds;
+        if (timeUp || chip.AllCogsStopped())
+            break;
+        uint64_t target = EndClock();
+        if (encoder) {
+            uint64_t now = ChipTime::Now(chip);
+            chip.SetPinDrive(options.uartIn.pin,
+                             encoder->Level(now) ? PinDrive::High : PinDrive::Low);
+            uint64_t next = encoder->NextChange(now);
+            if (next != SimTime::NEVER)
+                target =
+                    std::min(target, std::max(chip.Clock() + 1, ChipTime::ClockAt(chip, next)));
+        }
+        RunResult result = chip.RunUntil(target);
+        if (result == RunResult::Fault) {
+            error = chip.FaultMessage();
+            return FAULT;
+        }
+        if (result == RunResult::StopRequested || result == RunResult::AllCogsStopped)
+            break;
+    }
+    uint64_t end = ChipTime::Now(chip);
+    for (auto& decoder : decoders)
+        decoder->Advance(end);
+    if (vcd)
+        vcd->End(end);
+    return met || options.untilPins.empty() ? RAN_AS_ASKED : NEVER_MET;
+}
+
+// "cog 0  pc $004  z 0  c 1", then "$000 $A0BC0000" one register a line, the
+// special registers named.
+void CogsimRun::DumpCog(int cog) {
+    std::fprintf(out, "cog %d  %s  pc $%03X  z %d  c %d\n", cog,
+                 chip.CogRunning(cog) ? "running" : "stopped", chip.CogPc(cog),
+                 chip.CogZ(cog) ? 1 : 0, chip.CogC(cog) ? 1 : 0);
+    for (uint32_t address = 0; address < Chip::COG_REGISTERS; ++address) {
+        std::fprintf(out, "$%03X $%08X", address, chip.CogRegister(cog, address));
+        if (address >= 0x1F0)
+            std::fprintf(out, " %s", SPECIAL_NAMES[address - 0x1F0]);
+        std::fputc('\n', out);
+    }
+}
