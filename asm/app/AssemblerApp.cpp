@@ -53,8 +53,13 @@ const char* AssemblerApp::OptionString() {
 }
 
 bool AssemblerApp::RefuseOption(const char* format, int letter) {
-    if (*format)
-        std::printf(format, letter);
+    char text[64];
+    std::snprintf(text, sizeof text, format, letter);
+    return Refuse(text);
+}
+
+bool AssemblerApp::Refuse(const std::string& message) {
+    std::fputs(message.c_str(), stdout);
     PrintUsage();
     failureStatus = EXIT_BAD_COMMAND;
     return false;
@@ -83,11 +88,9 @@ bool AssemblerApp::ParseOptions(int argc, char** argv) {
         case 'D': {
             std::string name;
             int64_t value = 0;
-            if (!ParseDefine(getopt.optarg, name, value)) {
-                std::printf("-D %s: expected NAME or NAME=integer, NAME a valid symbol\n\n",
-                            getopt.optarg);
-                return RefuseOption("", 0);
-            }
+            if (!ParseDefine(getopt.optarg, name, value))
+                return Refuse(std::string("-D ") + getopt.optarg +
+                              ": expected NAME or NAME=integer, NAME a valid symbol\n\n");
             // A later -D of the same name wins, as a later definition would.
             defines.erase(std::remove_if(defines.begin(), defines.end(),
                                          [&](const auto& d) { return d.first == name; }),
@@ -222,21 +225,16 @@ int AssemblerApp::Run(int argc, char** argv) {
     return status;
 }
 
-bool AssemblerApp::Refuse(const char* message) {
-    std::printf("%s\n\n", message);
-    return RefuseOption("", 0);
-}
-
 // Combinations that leave an output without a name.
 bool AssemblerApp::CheckOutputs() {
     if (inputName == "-" && outputName.empty())
         return Refuse("The source from standard input needs -o: a file name, or - for standard "
-                      "output");
+                      "output\n\n");
     if (outputName == "-" && !dependencyFile.empty())
-        return Refuse("-M needs an image file to name in the rule, not standard output");
+        return Refuse("-M needs an image file to name in the rule, not standard output\n\n");
     if (outputName == "-" && inputName == "-" && optionListing.IsSetIn(options))
         return Refuse("-l needs a file name beside which to write the listing: give -o a file "
-                      "name");
+                      "name\n\n");
     return true;
 }
 

@@ -66,7 +66,8 @@ private:
     void AddSystemIncludePath();
     int Assemble();
     bool CheckOutputs();
-    bool Refuse(const char* message);
+    // Prints the message and the usage; the run ends with EXIT_BAD_COMMAND.
+    bool Refuse(const std::string& message);
     // With `-o -`: standard output is kept for the image and everything
     // else the program prints goes to standard error.
     void KeepStandardOutputForImage();

@@ -37,24 +37,26 @@ DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fi
         chain.push_back(at);
     // A macro using itself or a file including itself nests dozens deep:
     // the innermost notes and the outermost one say where.
-    const size_t shown = chain.size() > MAX_NOTES ? MAX_NOTES - 1 : chain.size();
     for (size_t i = 0; i < chain.size(); ++i) {
-        if (i == shown && i + 1 < chain.size()) {
-            const SourceContext& outermost = contexts[chain.back()];
-            PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[outermost.file].c_str(),
-                            outermost.line, outermost.column,
-                            FormatMessageText("%u more macro expansions and includes not shown",
-                                              static_cast<unsigned>(chain.size() - shown - 1)));
+        if (chain.size() > MAX_NOTES && i == MAX_NOTES - 1) {
+            const unsigned left = static_cast<unsigned>(chain.size() - MAX_NOTES);
             i = chain.size() - 1;
+            PrintNote(format, contexts[chain[i]],
+                      FormatMessageText("%u more macro expansions and includes not shown", left));
         }
         const SourceContext& around = contexts[chain[i]];
-        const std::string note = around.macro ? FormatMessageText("in expansion of macro '%s'",
-                                                                  around.macro->MacroName())
-                                              : std::string("included from here");
-        PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[around.file].c_str(), around.line,
-                        around.column, note);
+        PrintNote(format, around,
+                  around.macro
+                      ? FormatMessageText("in expansion of macro '%s'", around.macro->MacroName())
+                      : std::string("included from here"));
     }
     return severity;
+}
+
+void Assembler::PrintNote(DiagnosticFormat format, const SourceContext& where,
+                          const std::string& text) const {
+    PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[where.file].c_str(), where.line,
+                    where.column, text);
 }
 
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {

@@ -239,4 +239,6 @@ private:
     std::string NameInMessages(const std::string& path) const;
     void NoteFileRead(const std::string& name);
     void DefinePredefinedConstants();
+    void PrintNote(DiagnosticFormat format, const SourceContext& where,
+                   const std::string& text) const;
 };

@@ -268,11 +268,12 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     }
     // Classic messages show the base name only, which the name as written
     // gives; GCC-style messages name the file where it was found.
-    const std::string shown = HasOption(optionGccMessages) ? NameInMessages(path) : name;
-    NoteFileRead(NameInMessages(path));
+    const std::string found = NameInMessages(path);
+    const std::string shown = HasOption(optionGccMessages) ? found : name;
+    NoteFileRead(found);
     EnterContext(nullptr, line, column);
     if (listing)
-        listing->BeginFile(NameInMessages(path));
+        listing->BeginFile(found);
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     fileTokenizer.SetInput(&file, shown.c_str());

@@ -48,9 +48,6 @@ void PrintWarning(const char* fileName, int line, int column, const char* format
 
 void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const char* fileName,
                      int line, int column, const std::string& text) {
-    const char* kind = severity == SEVERITY_ERROR     ? "error"
-                       : severity == SEVERITY_WARNING ? "warning"
-                                                      : "note";
     if (severity == SEVERITY_NONE)
         return;
     if (format == FORMAT_CLASSIC) {
@@ -65,6 +62,9 @@ void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const
         std::fflush(stderr);
         return;
     }
+    const char* kind = severity == SEVERITY_ERROR     ? "error"
+                       : severity == SEVERITY_WARNING ? "warning"
+                                                      : "note";
     std::string place = fileName ? fileName : "cogforge";
     if (fileName && line > 0) {
         place += ":" + std::to_string(line);
