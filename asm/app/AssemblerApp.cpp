@@ -316,8 +316,27 @@ int AssemblerApp::Assemble() {
     return opened && written && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
+namespace {
+// True when writing `path` would replace a file the run read or the image.
+bool WouldReplaceInput(const std::string& path, const Assembler& assembler,
+                       const std::string& image) {
+    std::vector<std::string> kept = assembler.filesRead;
+    kept.push_back(image);
+    for (const std::string& file : kept) {
+        std::error_code ignored;
+        if (file == path || std::filesystem::equivalent(file, path, ignored))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool AssemblerApp::WriteListing(const Assembler& assembler) {
     const std::string name = ListingName();
+    if (WouldReplaceInput(name, assembler, outputName)) {
+        PrintError(name.c_str(), 0, 0, "Not writing the listing over a source or the image");
+        return false;
+    }
     if (WriteWholeFile(name, assembler.listing->Text(assembler.symbols)))
         return true;
     PrintError(name.c_str(), 0, 0, "Failed to write the listing");
@@ -344,6 +363,11 @@ bool AssemblerApp::WriteDependencies(const Assembler& assembler) {
     for (const std::string& file : assembler.filesRead)
         rule += " " + MakeQuoted(file);
     rule += "\n";
+    if (WouldReplaceInput(dependencyFile, assembler, outputName)) {
+        PrintError(dependencyFile.c_str(), 0, 0,
+                   "Not writing the make rule over a source or the image");
+        return false;
+    }
     if (WriteWholeFile(dependencyFile, rule))
         return true;
     PrintError(dependencyFile.c_str(), 0, 0, "Failed to write the make rule");
