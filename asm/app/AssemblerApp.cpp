@@ -247,9 +247,14 @@ void AssemblerApp::KeepStandardOutputForImage() {
 
 // The image is written as a file in the temporary directory, then copied to
 // what was standard output: the image writer works on named files only.
+void AssemblerApp::ReportOutputError(const char* fileName, const char* text) const {
+    PrintDiagnostic(optionGccMessages.IsSetIn(options) ? FORMAT_GCC : FORMAT_CLASSIC,
+                    SEVERITY_ERROR, fileName, 0, 0, text);
+}
+
 bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
     if (imageOutput < 0 || isatty(imageOutput)) {
-        PrintError(nullptr, 0, 0, "Not writing the image to a terminal: redirect standard output");
+        ReportOutputError(nullptr, "Not writing the image to a terminal: redirect standard output");
         return false;
     }
     std::error_code ignored;
@@ -257,7 +262,7 @@ bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
         (std::filesystem::temp_directory_path(ignored) / "cogforge-image-XXXXXX").string();
     const int fd = mkstemp(&scratch[0]);
     if (fd < 0) {
-        PrintError(nullptr, 0, 0, "Failed to make a temporary file for the image");
+        ReportOutputError(nullptr, "Failed to make a temporary file for the image");
         return false;
     }
     close(fd);
@@ -278,7 +283,7 @@ bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
         done += written ? static_cast<size_t>(wrote) : 0;
     }
     if (!written)
-        PrintError(nullptr, 0, 0, "Failed to write the image to standard output");
+        ReportOutputError(nullptr, "Failed to write the image to standard output");
     return written;
 }
 
@@ -334,12 +339,12 @@ bool WouldReplaceInput(const std::string& path, const Assembler& assembler,
 bool AssemblerApp::WriteListing(const Assembler& assembler) {
     const std::string name = ListingName();
     if (WouldReplaceInput(name, assembler, outputName)) {
-        PrintError(name.c_str(), 0, 0, "Not writing the listing over a source or the image");
+        ReportOutputError(name.c_str(), "Not writing the listing over a source or the image");
         return false;
     }
     if (WriteWholeFile(name, assembler.listing->Text(assembler.symbols)))
         return true;
-    PrintError(name.c_str(), 0, 0, "Failed to write the listing");
+    ReportOutputError(name.c_str(), "Failed to write the listing");
     return false;
 }
 
@@ -364,13 +369,13 @@ bool AssemblerApp::WriteDependencies(const Assembler& assembler) {
         rule += " " + MakeQuoted(file);
     rule += "\n";
     if (WouldReplaceInput(dependencyFile, assembler, outputName)) {
-        PrintError(dependencyFile.c_str(), 0, 0,
-                   "Not writing the make rule over a source or the image");
+        ReportOutputError(dependencyFile.c_str(),
+                          "Not writing the make rule over a source or the image");
         return false;
     }
     if (WriteWholeFile(dependencyFile, rule))
         return true;
-    PrintError(dependencyFile.c_str(), 0, 0, "Failed to write the make rule");
+    ReportOutputError(dependencyFile.c_str(), "Failed to write the make rule");
     return false;
 }
 

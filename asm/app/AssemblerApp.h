@@ -73,6 +73,8 @@ private:
     void KeepStandardOutputForImage();
     bool WriteImageToStandardOutput(Assembler& assembler);
     int imageOutput = -1; // the descriptor that was standard output
+    // An output that could not be written, in the format chosen (uncounted).
+    void ReportOutputError(const char* fileName, const char* text) const;
     bool WriteListing(const Assembler& assembler);
     bool WriteDependencies(const Assembler& assembler);
 };
