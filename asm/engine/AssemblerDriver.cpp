@@ -273,7 +273,7 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     NoteFileRead(found);
     EnterContext(nullptr, line, column);
     if (listing)
-        listing->BeginFile(found);
+        listing->BeginFile(found, expansionOwner != nullptr);
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     fileTokenizer.SetInput(&file, shown.c_str());

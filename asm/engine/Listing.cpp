@@ -184,9 +184,10 @@ struct Listing::Index {
     std::vector<int32_t> lastLine; // per file: the highest line anything refers to
 };
 
-int32_t Listing::BeginFile(const std::string& name) {
+int32_t Listing::BeginFile(const std::string& name, bool inExpansion) {
     File file;
     file.name = name;
+    file.listedAlone = !inExpansion;
     if (lastPlaced && lastPlaced->sourceFile >= 0) {
         file.parentFile = lastPlaced->sourceFile;
         file.parentLine = lastPlaced->sourceLine;
@@ -268,12 +269,22 @@ void Listing::ListExpansion(std::string& out, const Index& index, const AsmLine*
     auto found = index.expansionOf.find(owner);
     if (found == index.expansionOf.end())
         return;
+    // Body lines may come from another file (a macro defined in an included
+    // file, an include inside the body): each switch is named.
+    int32_t shownFile = owner->sourceFile;
     for (size_t number : found->second) {
         const Entry& entry = entries[number];
+        const int32_t file = entry.line->sourceFile;
+        if (file != shownFile) {
+            out += "==== " + files[file].name + "\n";
+            shownFile = file;
+        }
         const std::string indent(2 * static_cast<size_t>(std::max(0, entry.depth - 1)), ' ');
         ListEntry(out, entry, entry.line->sourceLine,
-                  indent + LineText(entry.line->sourceFile, entry.line->sourceLine), '+');
+                  indent + LineText(file, entry.line->sourceLine), '+');
     }
+    if (shownFile != owner->sourceFile)
+        out += "==== " + files[owner->sourceFile].name + "\n";
 }
 
 void Listing::ListFile(std::string& out, const Index& index, int32_t file) const {
@@ -320,7 +331,7 @@ std::string Listing::Text(const SymbolTable& symbols) const {
         }
     }
     for (int32_t file = 0; file < static_cast<int32_t>(files.size()); ++file) {
-        if (files[file].parentFile < 0)
+        if (files[file].parentFile < 0 || !files[file].listedAlone)
             continue;
         index.filesAt[{files[file].parentFile, files[file].parentLine}].push_back(file);
         reach(files[file].parentFile, files[file].parentLine);
@@ -329,7 +340,7 @@ std::string Listing::Text(const SymbolTable& symbols) const {
     std::string out;
     AppendRow(out, "Hub", "Cog", "Data", "Line", ' ', "Source");
     for (int32_t file = 0; file < static_cast<int32_t>(files.size()); ++file) {
-        if (files[file].parentFile < 0)
+        if (files[file].parentFile < 0 && files[file].listedAlone)
             ListFile(out, index, file);
     }
     AppendSymbols(out, symbols);

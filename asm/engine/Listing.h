@@ -21,8 +21,9 @@ class Listing {
 public:
     // A file starts being read; `name` as messages name it. Lines read from
     // it carry the number returned. The file is listed after the line that
-    // was placed last (its include line), or first when none was.
-    int32_t BeginFile(const std::string& name);
+    // was placed last (its include line), or first when none was; a file
+    // included inside a macro expansion is listed only in the expansion.
+    int32_t BeginFile(const std::string& name, bool inExpansion = false);
     void EndFile();
     // The file being read, -1 before the first.
     int32_t CurrentFile() const { return open.empty() ? -1 : open.back(); }
@@ -44,6 +45,7 @@ private:
         std::string text;
         int32_t parentFile = -1; // the file and line that included it
         int32_t parentLine = 0;
+        bool listedAlone = true; // false: only its lines inside an expansion are listed
     };
     struct Entry {
         const AsmLine* line = nullptr;
