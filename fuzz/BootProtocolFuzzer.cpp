@@ -146,6 +146,17 @@ std::vector<uint8_t> MakeImage(uint32_t longs) {
                                   0x00, 0x00, 0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00};
     for (uint32_t i = 0; i < longs * 4; ++i)
         image.push_back(static_cast<uint8_t>(i * 37 + 11));
+    // The area fields as cogforge writes them: the variables start at the
+    // image's end, where the chip puts its two stack-marker longs.
+    const uint32_t end = static_cast<uint32_t>(image.size());
+    const auto setWord = [&image](size_t at, uint32_t value) {
+        image[at] = static_cast<uint8_t>(value);
+        image[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    setWord(8, end);
+    setWord(10, end + 8);
+    setWord(14, end + 4);
+    setWord(16, end - 16);
     uint8_t sum = 0;
     for (uint8_t byte : image)
         sum = static_cast<uint8_t>(sum + byte);

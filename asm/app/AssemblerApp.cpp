@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <unistd.h>
 
-#include "asm/app/OutputFile.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Listing.h"
 #include "asm/frontend/AsmBoolOption.h"
-#include "asm/frontend/DiagnosticPrinters.h"
+#include "asm/frontend/MessageTable.h"
 #include "asm/frontend/SymbolTable.h"
 #include "asm/frontend/Tokenizer.h"
+#include "core/AtomicFile.h"
 #include "core/Getopt.h"
 #include "core/MemoryStream.h"
 #include "core/Paths.h"
@@ -24,6 +23,27 @@ void AssemblerApp::PrintBanner() {
     std::printf("cogforge %s - Propeller P8X32A macro assembler\n"
                 "Copyright (c) the cogforge developers\n\n",
                 cogforge::VERSION);
+}
+
+void AssemblerApp::PrintVersion() {
+    std::printf("cogforge %s\n", cogforge::VERSION);
+}
+
+// `--help` and `--version` before the file name; other words starting with
+// `--` are left to the option scanner. True when one was found and handled.
+bool AssemblerApp::ParseLongOptions(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help")
+            PrintUsage();
+        else if (word == "--version")
+            PrintVersion();
+        else
+            continue;
+        failureStatus = EXIT_OK;
+        return true;
+    }
+    return false;
 }
 
 void AssemblerApp::PrintUsage() {
@@ -66,6 +86,8 @@ bool AssemblerApp::Refuse(const std::string& message) {
 }
 
 bool AssemblerApp::ParseOptions(int argc, char** argv) {
+    if (ParseLongOptions(argc, argv))
+        return false;
     daReda::Getopt getopt(OptionString());
     for (;;) {
         int result = getopt.Next(argc, argv);
@@ -232,9 +254,18 @@ bool AssemblerApp::CheckOutputs() {
                       "output\n\n");
     if (outputName == "-" && !dependencyFile.empty())
         return Refuse("-M needs an image file to name in the rule, not standard output\n\n");
-    if (outputName == "-" && inputName == "-" && optionListing.IsSetIn(options))
+    const bool listing = optionListing.IsSetIn(options);
+    if (outputName == "-" && inputName == "-" && listing)
         return Refuse("-l needs a file name beside which to write the listing: give -o a file "
                       "name\n\n");
+    const std::string image = outputName.empty() ? DeriveOutputName(inputName) : outputName;
+    const std::string listed = ReplaceExtension(image != "-" ? image : inputName, ".lst");
+    if (listing && listed == image)
+        return Refuse("-l would write the listing " + listed + " over the image\n\n");
+    if (!dependencyFile.empty() &&
+        (dependencyFile == image || (listing && dependencyFile == listed)))
+        return Refuse("-M would write the make rule " + dependencyFile +
+                      " over the image or the listing\n\n");
     return true;
 }
 
@@ -245,46 +276,24 @@ void AssemblerApp::KeepStandardOutputForImage() {
         dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-// The image is written as a file in the temporary directory, then copied to
-// what was standard output: the image writer works on named files only.
-void AssemblerApp::ReportOutputError(const char* fileName, const char* text) const {
-    PrintDiagnostic(optionGccMessages.IsSetIn(options) ? FORMAT_GCC : FORMAT_CLASSIC,
-                    SEVERITY_ERROR, fileName, 0, 0, text);
-}
-
 bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
     if (imageOutput < 0 || isatty(imageOutput)) {
-        ReportOutputError(nullptr, "Not writing the image to a terminal: redirect standard output");
+        assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                                 "an image is not written to a terminal");
         return false;
     }
-    std::error_code ignored;
-    std::string scratch =
-        (std::filesystem::temp_directory_path(ignored) / "cogforge-image-XXXXXX").string();
-    const int fd = mkstemp(&scratch[0]);
-    if (fd < 0) {
-        ReportOutputError(nullptr, "Failed to make a temporary file for the image");
-        return false;
-    }
-    close(fd);
-    bool written =
-        assembler.image.WriteBinary(scratch.c_str(), assembler.clockMode, assembler.clockFrequency);
-    std::string bytes;
-    if (written) {
-        std::ifstream in(scratch, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        bytes = buffer.str();
-        written = static_cast<bool>(in) || in.eof();
-    }
-    std::remove(scratch.c_str());
-    for (size_t done = 0; written && done < bytes.size();) {
+    const std::vector<uint8_t> bytes =
+        assembler.image.FileBytes(assembler.clockMode, assembler.clockFrequency);
+    for (size_t done = 0; done < bytes.size();) {
         const ssize_t wrote = write(imageOutput, bytes.data() + done, bytes.size() - done);
-        written = wrote > 0;
-        done += written ? static_cast<size_t>(wrote) : 0;
+        if (wrote <= 0) {
+            assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                                     std::strerror(wrote < 0 ? errno : EIO));
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
     }
-    if (!written)
-        ReportOutputError(nullptr, "Failed to write the image to standard output");
-    return written;
+    return true;
 }
 
 int AssemblerApp::Assemble() {
@@ -292,60 +301,70 @@ int AssemblerApp::Assemble() {
     assembler.includePaths = &includePaths; // searched, not owned
     assembler.predefinedConstants = defines;
     bool opened = assembler.Assemble(inputName.c_str());
-
-    bool written = true;
-    bool imageWritten = false;
-    // An image with an error in it would load and run as if it were sound.
-    if (assembler.errorCount > 0) {
-        written = false;
-    } else if (assembler.image.highWater > 0 && outputName == "-") {
-        written = WriteImageToStandardOutput(assembler);
-        imageWritten = written;
-    } else if (assembler.image.highWater > 0) {
-        written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
-                                              assembler.clockFrequency);
-        imageWritten = written;
-    } else if (assembler.errorCount == 0) {
-        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
-    }
-    if (opened && assembler.listing && !WriteListing(assembler))
-        written = false;
-    if (imageWritten && !dependencyFile.empty() && !WriteDependencies(assembler))
-        written = false;
+    // The dumps went to standard output: a full disk must not pass for a
+    // complete listing.
+    CheckStandardOutput(assembler);
+    // An image with an error in it would load and run as if it were sound;
+    // the last good image stays, older than the source.
+    const bool imageWritten = opened && assembler.errorCount == 0 && WriteImage(assembler);
+    if (opened && assembler.listing)
+        WriteOutputFile(assembler, ListingName(), assembler.listing->Text(assembler.symbols));
+    if (imageWritten && !dependencyFile.empty())
+        WriteOutputFile(assembler, dependencyFile, MakeRule(assembler));
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
-    std::fflush(stdout);
-    // The count line does not include an unwritable image, but the status does.
-    return opened && written && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
+    bool countShown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
-namespace {
-// True when writing `path` would replace a file the run read or the image.
-bool WouldReplaceInput(const std::string& path, const Assembler& assembler,
-                       const std::string& image) {
-    std::vector<std::string> kept = assembler.filesRead;
-    kept.push_back(image);
-    for (const std::string& file : kept) {
-        std::error_code ignored;
-        if (file == path || std::filesystem::equivalent(file, path, ignored))
-            return true;
-    }
-    return false;
-}
-} // namespace
-
-bool AssemblerApp::WriteListing(const Assembler& assembler) {
-    const std::string name = ListingName();
-    if (WouldReplaceInput(name, assembler, outputName)) {
-        ReportOutputError(name.c_str(), "Not writing the listing over a source or the image");
+bool AssemblerApp::WriteImage(Assembler& assembler) {
+    if (assembler.image.highWater == 0) {
+        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
         return false;
     }
-    if (WriteWholeFile(name, assembler.listing->Text(assembler.symbols)))
+    if (outputName == "-")
+        return WriteImageToStandardOutput(assembler);
+    // Renaming the image over its own source would destroy the source.
+    if (IsInput(assembler, outputName))
+        return false;
+    std::string reason;
+    if (assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
+                                    assembler.clockFrequency, &reason))
         return true;
-    ReportOutputError(name.c_str(), "Failed to write the listing");
+    assembler.ReportRunError(ERROR_CANNOT_WRITE, outputName.c_str(), reason.c_str());
     return false;
+}
+
+bool AssemblerApp::IsInput(Assembler& assembler, const std::string& output) {
+    for (const std::string& input : assembler.inputFiles) {
+        if (daReda::SameFile(output, input)) {
+            assembler.ReportRunError(ERROR_OUTPUT_IS_INPUT, output.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssemblerApp::CheckStandardOutput(Assembler& assembler) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return;
+    assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                             std::strerror(errno ? errno : EIO));
+    std::clearerr(stdout);
+}
+
+// The listing and the make rule: written whole, never over a file the run
+// read.
+void AssemblerApp::WriteOutputFile(Assembler& assembler, const std::string& name,
+                                   const std::string& text) {
+    if (IsInput(assembler, name))
+        return;
+    std::string reason;
+    if (!daReda::WriteWholeFile(name, text.data(), text.size(), reason))
+        assembler.ReportRunError(ERROR_CANNOT_WRITE, name.c_str(), reason.c_str());
 }
 
 namespace {
@@ -363,20 +382,11 @@ std::string MakeQuoted(const std::string& name) {
 }
 } // namespace
 
-bool AssemblerApp::WriteDependencies(const Assembler& assembler) {
+std::string AssemblerApp::MakeRule(const Assembler& assembler) const {
     std::string rule = MakeQuoted(outputName) + ":";
     for (const std::string& file : assembler.filesRead)
         rule += " " + MakeQuoted(file);
-    rule += "\n";
-    if (WouldReplaceInput(dependencyFile, assembler, outputName)) {
-        ReportOutputError(dependencyFile.c_str(),
-                          "Not writing the make rule over a source or the image");
-        return false;
-    }
-    if (WriteWholeFile(dependencyFile, rule))
-        return true;
-    ReportOutputError(dependencyFile.c_str(), "Failed to write the make rule");
-    return false;
+    return rule + "\n";
 }
 
 // The program's one application object; the process entry runs it.

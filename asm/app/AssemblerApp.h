@@ -38,6 +38,7 @@ public:
     bool ParseOptions(int argc, char** argv);
     void PrintUsage();
     void PrintBanner();
+    void PrintVersion();
 
     // Everything before the last '.' of the name's final component, then
     // ".binary"; a final component without '.' gets ".binary" appended.
@@ -64,7 +65,13 @@ private:
     const char* OptionString();
     bool RefuseOption(const char* format, int letter);
     void AddSystemIncludePath();
+    bool ParseLongOptions(int argc, char** argv);
     int Assemble();
+    // False when no image was written (reported).
+    bool WriteImage(Assembler& assembler);
+    // True, reported, when `output` names a file the run read.
+    static bool IsInput(Assembler& assembler, const std::string& output);
+    void CheckStandardOutput(Assembler& assembler);
     bool CheckOutputs();
     // Prints the message and the usage; the run ends with EXIT_BAD_COMMAND.
     bool Refuse(const std::string& message);
@@ -73,8 +80,7 @@ private:
     void KeepStandardOutputForImage();
     bool WriteImageToStandardOutput(Assembler& assembler);
     int imageOutput = -1; // the descriptor that was standard output
-    // An output that could not be written, in the format chosen (uncounted).
-    void ReportOutputError(const char* fileName, const char* text) const;
-    bool WriteListing(const Assembler& assembler);
-    bool WriteDependencies(const Assembler& assembler);
+    void WriteOutputFile(Assembler& assembler, const std::string& name, const std::string& text);
+    // "image: source include...", for -M.
+    std::string MakeRule(const Assembler& assembler) const;
 };

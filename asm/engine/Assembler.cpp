@@ -31,9 +31,9 @@ DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fi
         severity = SEVERITY_ERROR;
     const DiagnosticFormat format = HasOption(optionGccMessages) ? FORMAT_GCC : FORMAT_CLASSIC;
     PrintDiagnostic(format, severity, fileName, line, column, text);
-    std::vector<int32_t> chain; // innermost first
-    for (int32_t at = context; at >= 0 && at < static_cast<int32_t>(contexts.size());
-         at = contexts[at].parent)
+    std::vector<int32_t> chain; // innermost first; none for a message about the whole run
+    for (int32_t at = fileName ? context : -1;
+         at >= 0 && at < static_cast<int32_t>(contexts.size()); at = contexts[at].parent)
         chain.push_back(at);
     // A macro using itself or a file including itself nests dozens deep:
     // the innermost notes and the outermost one say where.
@@ -60,16 +60,34 @@ void Assembler::PrintNote(DiagnosticFormat format, const SourceContext& where,
 }
 
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
+    if (TooManyErrors())
+        return;
     std::string text = FormatMessageTextV(format, args);
     if (Report(SEVERITY_ERROR, CurrentFilename(), line, column, text) == SEVERITY_ERROR)
-        ++errorCount;
+        CountError();
+}
+
+void Assembler::CountError() {
+    if (++errorCount == MAX_ERRORS)
+        Report(SEVERITY_ERROR, nullptr, 0, 0, CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS));
+}
+
+void Assembler::ReportRunError(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    Report(SEVERITY_ERROR, nullptr, 0, 0, text);
+    ++errorCount;
 }
 
 void Assembler::ReportWarningTextV(int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
+    if (TooManyErrors() && HasOption(optionWarningsAsErrors))
+        return;
     DiagnosticSeverity counted = Report(SEVERITY_WARNING, CurrentFilename(), line, column, text);
     if (counted == SEVERITY_ERROR)
-        ++errorCount;
+        CountError();
     else if (counted == SEVERITY_WARNING)
         ++warningCount;
 }
@@ -252,7 +270,7 @@ bool Assembler::ChargeExpansion(const AsmLine& line) {
 }
 
 bool Assembler::ChargeExpansion(uint64_t cost, int line) {
-    if (ExpansionBudgetSpent())
+    if (ExpansionBudgetSpent() || TooManyErrors())
         return false;
     expansionCost += cost;
     if (!ExpansionBudgetSpent())

@@ -19,21 +19,49 @@
 #include "core/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
-namespace {
-// A directory opens for reading like a file, and every read of it fails: it
-// would assemble as an empty source.
-bool IsDirectory(const char* path) {
+// A source must be a regular file: a directory reads as an empty source,
+// /dev/zero never ends and a FIFO without a writer blocks the open. Reports
+// at (line, column) why `path` cannot be read (`shownName` is the name the
+// source gave); a file that does not exist is reported by the caller.
+bool Assembler::OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName,
+                               int line, int column) {
+    const std::string native = daReda::ToNativePath(std::string(path));
     struct stat info;
-    return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    if (stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(EISDIR));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportError(line, column, ERROR_NOT_REGULAR_FILE, shownName);
+        return false;
+    }
+    errno = 0;
+    if (!file.Open(path, daReda::STREAM_READ)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    inputFiles.push_back(path);
+    return true;
 }
 
-bool IsReadable(const char* path) {
+namespace {
+// A regular file that opens for reading.
+bool IsReadableFile(const char* path) {
+    struct stat info;
     daReda::FileStream probe;
-    return probe.Open(path, daReda::STREAM_READ);
+    return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && probe.Open(path, daReda::STREAM_READ);
 }
 
 // The -X dump shows each label's cog register beside its hub address.
@@ -58,8 +86,10 @@ bool Assembler::Assemble(const char* fileName) {
         }
         return AssembleStream(*sourceStream, STANDARD_INPUT_NAME);
     }
-    if (!fileName || IsDirectory(fileName) || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
-        ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
+    const uint32_t errorsBefore = errorCount;
+    if (!fileName || !OpenSourceFile(*sourceStream, fileName, fileName, 0, 0)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
         sourceStream.reset();
         return false;
     }
@@ -145,19 +175,31 @@ void Assembler::RunPass1(Tokenizer& fileTokenizer) {
     while (ParseLine()) {
     }
     CloseBlocksLeftOpen(openBefore);
-    // Reports made through the tokenizer count from here on.
+    TakeTokenizerCounts(fileTokenizer);
+}
+
+// Reports made through the tokenizer count from here on; once the run has
+// too many errors the tokenizer prints no more.
+void Assembler::TakeTokenizerCounts(Tokenizer& fileTokenizer) {
+    const bool wasTooMany = TooManyErrors();
     errorCount += static_cast<uint32_t>(fileTokenizer.errorCount);
     warningCount += static_cast<uint32_t>(fileTokenizer.warningCount);
+    fileTokenizer.errorCount = 0;
+    fileTokenizer.warningCount = 0;
+    if (TooManyErrors() && !wasTooMany)
+        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+    fileTokenizer.errorLimit = static_cast<int32_t>(TooManyErrors() ? 0 : MAX_ERRORS - errorCount);
 }
 
 void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
     hubWrites.Clear();
+    hubOverflowReported = false;
     // Every line is emitted against the cog base in force where it stands:
     // the `cog` and `cogbase` lines move it again as they are replayed.
     cogBase = CODE_START;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && !TooManyErrors(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
         context = line.context;
@@ -224,8 +266,12 @@ bool Assembler::FitsInHub(const AsmLine& line) {
     // silently lose its bytes, so it is refused whole.
     if (line.size == 0 || static_cast<uint64_t>(line.address) + line.size <= ROMImage::HUB_SIZE)
         return true;
-    ReportErrorText(line.lineNumber, 0,
-                    "Code or data at $%04X runs past the end of hub memory ($8000)", line.address);
+    // Every line after the first one past the end is past it too: one report.
+    if (!hubOverflowReported)
+        ReportErrorText(line.lineNumber, 0,
+                        "Code or data at $%04X runs past the end of hub memory ($8000)",
+                        line.address);
+    hubOverflowReported = true;
     return false;
 }
 
@@ -262,8 +308,10 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
         return false;
     const std::string path = FindInclude(name);
     daReda::FileStream file;
-    if (path.empty() || !file.Open(path.c_str(), daReda::STREAM_READ)) {
-        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
+    const uint32_t errorsBefore = errorCount;
+    if (path.empty() || !OpenSourceFile(file, path.c_str(), name, line, column)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
     // Classic messages show the base name only, which the name as written
@@ -305,16 +353,22 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
 }
 
 // The include path in order, then the directory of the file holding the
-// include line; "" when no readable file is found.
+// include line. When nothing readable is found: the first path where the
+// name exists at all, so that opening it says why (a directory, no
+// permission), or "" when it exists nowhere.
 std::string Assembler::FindInclude(const char* name) const {
     std::string path = name;
-    if (includePaths ? includePaths->FindFile(name, path) : !IsDirectory(name) && IsReadable(name))
+    if (includePaths ? includePaths->FindFile(name, path) : IsReadableFile(name))
         return path;
     std::string directory;
-    if (filePaths.empty() || !daReda::DirectoryOf(filePaths.back().c_str(), directory))
-        return std::string();
-    path = daReda::ResolvePath(std::string(name), directory.c_str());
-    return !IsDirectory(path.c_str()) && IsReadable(path.c_str()) ? path : std::string();
+    if (!filePaths.empty() && daReda::DirectoryOf(filePaths.back().c_str(), directory)) {
+        const std::string beside = daReda::ResolvePath(std::string(name), directory.c_str());
+        if (IsReadableFile(beside.c_str()))
+            return beside;
+    }
+    if (!includePaths)
+        return name;
+    return includePaths->FindExisting(name, path) ? path : std::string();
 }
 
 // A path found under the current directory is named relative to it.

@@ -54,11 +54,13 @@ void AppendRow(std::string& out, const std::string& hub, const std::string& cog,
     out += '\n';
 }
 
-// Splits on LF, CR LF and a lone CR, as the tokenizer counts lines.
+// Splits on LF, CR LF and a lone CR, as the tokenizer counts lines; a
+// byte-order mark the tokenizer skipped is no part of the first line.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> result;
     std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             result.push_back(current);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -137,10 +138,14 @@ struct RunResult {
 };
 
 // Runs the program with args in workDir, standard input read from inputPath
-// (/dev/null when empty); its output goes to files beside it.
+// (/dev/null when empty); its output goes to files beside it, standard
+// output to `stdoutTo` instead when that is given (a device such as
+// /dev/full).
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                     const fs::path& captureDir, const fs::path& inputPath) {
-    fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
+                     const fs::path& captureDir, const fs::path& inputPath,
+                     const std::string& stdoutTo) {
+    fs::path outPath = stdoutTo.empty() ? captureDir / "stdout" : fs::path(stdoutTo);
+    fs::path errPath = captureDir / "stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(COGFORGE_PATH));
     for (const std::string& arg : args)
@@ -177,7 +182,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
         result.status = WEXITSTATUS(waitStatus);
     else if (WIFSIGNALED(waitStatus))
         result.status = 128 + WTERMSIG(waitStatus);
-    result.out = ReadFileOr(outPath, "");
+    result.out = stdoutTo.empty() ? ReadFileOr(outPath, "") : std::string();
     result.err = ReadFileOr(errPath, "");
     return result;
 }
@@ -186,10 +191,18 @@ class CogforgeCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(CogforgeCase, Run) {
     const fs::path caseDir = fs::path(CASES_DIR) / GetParam();
-    const fs::path captureDir = fs::path(SCRATCH_DIR) / GetParam();
+    // One directory per case, removed when the case ends.
+    const fs::path captureDir = SCRATCH_DIR + ("-" + GetParam());
     const fs::path scratch = captureDir / "work";
     fs::remove_all(captureDir);
     fs::create_directories(scratch);
+    struct RemoveAtEnd {
+        const fs::path& dir;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{captureDir};
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
     GenerateFiles(ReadFileOr(caseDir / "generate", ""), scratch);
@@ -205,7 +218,9 @@ TEST_P(CogforgeCase, Run) {
     fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
 
     const fs::path input = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path();
-    RunResult run = RunProgram(args, workDir, captureDir, input);
+    std::vector<std::string> stdoutTo = Lines(ReadFileOr(caseDir / "stdout-to", ""));
+    RunResult run = RunProgram(args, workDir, captureDir, input,
+                               stdoutTo.empty() ? std::string() : stdoutTo.front());
 
     if (fs::exists(caseDir / "stdout.hex"))
         EXPECT_EQ(BytesAsHex(run.out), NormalizeHex(ReadFileOr(caseDir / "stdout.hex", "")))
