@@ -38,7 +38,7 @@ done
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOGFORGE_TESTS=OFF \
     -DCOGFORGE_GUI=OFF -DCOGFORGE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target cogforge cogforge_bench cogforge_upload_bench >/dev/null
+cmake --build "$build" -j"$jobs" --target cogforge cogforge_bench cogforge_upload_bench cogforge_chip_bench >/dev/null
 cogforge="$build/bin/cogforge"
 
 echo "== workloads ($work)"
@@ -87,6 +87,9 @@ fi
 echo "== micro-benchmarks"
 "$build/bin/cogforge_bench" --benchmark_min_time=0.1 --benchmark_format=json \
     >"$results/micro.json" 2>/dev/null
+
+echo "== emulator: simulated clocks per second, one and eight busy cogs"
+"$build/bin/cogforge_chip_bench" --benchmark_min_time=1 | tee "$results/chip.txt"
 
 echo "== upload of the full-hub image to the simulated board (about 8 s)"
 "$build/bin/cogforge_upload_bench" "$work/full-hub.binary" | tee "$results/upload.txt"

@@ -1,102 +1,305 @@
 #include "chip/Chip.h"
 
-// Bodies follow with the cog, hub, counter and pin models.
-class ChipState {};
+#include <algorithm>
+#include <cstring>
 
-Chip::Chip() : state(new ChipState) {}
+#include "chip/Boot.h"
+#include "chip/ChipState.h"
+#include "chip/ClockMode.h"
+#include "chip/RomTables.h"
+
+void ChipState::ResetState() {
+    std::memset(hub.memory, 0, Hub::RAM_SIZE);
+    hub.locksAllocated = hub.lockStates = hub.cogsStarted = 0;
+    hub.lastAnswer = 0;
+    hub.lastCarry = false;
+    for (Cog& cog : cogs)
+        cog = Cog();
+    now = 0;
+    stopRequested = false;
+    fault.clear();
+    clockMode = 0;
+    frequency = ClockMode::RCFAST_HZ;
+    frequencyFrom = 0;
+    secondsBefore = 0;
+    levels = hostLevels;
+    outputs = directions = 0;
+    drivingCounters = 0;
+    lastPinChange = 0;
+}
+
+void ChipState::SetClockMode(uint8_t mode, uint64_t at) {
+    secondsBefore += static_cast<double>(at - frequencyFrom) / frequency;
+    frequencyFrom = at;
+    clockMode = mode;
+    frequency = ClockMode::Frequency(mode, xinHz);
+    if (mode & ClockMode::RESET_BIT) {
+        // A reset: every cog stops (the boot loader that would run next is
+        // not emulated).
+        for (int id = 0; id < Chip::COG_COUNT; ++id)
+            if (cogs[id].Active())
+                StopCog(id, at);
+    }
+}
+
+RunResult ChipState::RunUntil(uint64_t target) {
+    stopRequested = false;
+    while (true) {
+        if (!fault.empty())
+            return RunResult::Fault;
+        uint64_t best = NEVER;
+        int who = -1;
+        int counter = -1;
+        for (int id = 0; id < Chip::COG_COUNT; ++id) {
+            if (cogs[id].event < best) {
+                best = cogs[id].event;
+                who = id;
+            }
+        }
+        if (drivingCounters > 0) {
+            for (int id = 0; id < Chip::COG_COUNT; ++id) {
+                for (int n = 0; n < 2; ++n) {
+                    const uint64_t at = std::max(CounterNext(cogs[id], n), now);
+                    if (at < best || (at == best && counter < 0 && who >= 0 && at != NEVER)) {
+                        best = at;
+                        who = id;
+                        counter = n;
+                    }
+                }
+            }
+        }
+        if (best == NEVER) {
+            bool active = false;
+            for (const Cog& cog : cogs)
+                active = active || cog.Active();
+            if (!active)
+                return RunResult::AllCogsStopped;
+        }
+        if (best >= target) {
+            now = std::max(now, target);
+            return RunResult::ClockReached;
+        }
+        now = std::max(now, best);
+        if (counter >= 0)
+            CounterEvent(who, counter);
+        else
+            Execute(who);
+        if (stopRequested) {
+            // The run ends where the change that asked for it is seen.
+            now = std::max(now, std::min(lastPinChange, target));
+            return RunResult::StopRequested;
+        }
+    }
+}
+
+Chip::Chip() : state(new ChipState(*this)) {
+    RomTables::Fill(state->hub.memory + Hub::RAM_SIZE);
+    state->ResetState();
+}
+
 Chip::~Chip() = default;
-void Chip::Reset() {}
-bool Chip::Boot(const uint8_t*, size_t, std::string& error) {
-    error = "not implemented yet";
-    return false;
+
+void Chip::Reset() {
+    state->ResetState();
 }
-bool Chip::LoadRom(const uint8_t*, size_t, std::string& error) {
-    error = "not implemented yet";
-    return false;
-}
-bool Chip::HasLoadedRom() const {
-    return false;
-}
-void Chip::SetXinFrequency(uint32_t) {}
-uint32_t Chip::XinFrequency() const {
-    return DEFAULT_XIN_HZ;
-}
-void Chip::StartCog(int, uint32_t, uint32_t) {}
-void Chip::LoadCog(int, const uint32_t*, size_t, uint32_t) {}
-RunResult Chip::RunUntil(uint64_t) {
-    return RunResult::AllCogsStopped;
-}
-void Chip::RequestStop() {}
-uint64_t Chip::Clock() const {
-    return 0;
-}
-double Chip::Seconds() const {
-    return 0;
-}
-uint64_t Chip::ClockAt(double) const {
-    return 0;
-}
-uint32_t Chip::ClockFrequency() const {
-    return RCFAST_HZ;
-}
-uint8_t Chip::ClockMode() const {
-    return 0;
-}
-bool Chip::AllCogsStopped() const {
+
+bool Chip::Boot(const uint8_t* image, size_t size, std::string& error, bool verifyChecksum) {
+    error = image ? CheckBootImage(image, size, verifyChecksum) : "no image";
+    if (!error.empty())
+        return false;
+    ChipState& s = *state;
+    s.ResetState();
+    PlaceBootImage(s.hub, image, size);
+    if (!s.romLoaded) {
+        SpinStartup startup;
+        if (!RecognizeSpinStartup(s.hub, 0x0004, 0, startup, error)) {
+            s.ResetState();
+            return false;
+        }
+    }
+    if (!s.xinSet) {
+        const uint8_t mode = image[BootImage::CLOCK_MODE];
+        const uint32_t factor = ClockMode::PllFactor(mode);
+        const uint32_t clockFrequency = s.hub.Long(BootImage::CLOCK_FREQUENCY);
+        s.xinHz = factor ? clockFrequency / factor : DEFAULT_XIN_HZ;
+    }
+    uint32_t launch[LAUNCH_LONGS];
+    LaunchProgram(launch);
+    s.LoadDirect(0, launch, LAUNCH_LONGS, 0);
     return true;
 }
-bool Chip::CogRunning(int) const {
-    return false;
+
+bool Chip::LoadRom(const uint8_t* rom, size_t size, std::string& error) {
+    if (!rom || size != ROM_SIZE) {
+        error = "a ROM image has 32768 bytes, this one " + std::to_string(rom ? size : 0);
+        return false;
+    }
+    std::memcpy(state->hub.memory + Hub::RAM_SIZE, rom, ROM_SIZE);
+    state->romLoaded = true;
+    return true;
 }
+
+bool Chip::HasLoadedRom() const {
+    return state->romLoaded;
+}
+
+void Chip::SetXinFrequency(uint32_t hz) {
+    state->xinHz = hz;
+    state->xinSet = true;
+}
+
+uint32_t Chip::XinFrequency() const {
+    return state->xinHz;
+}
+
+void Chip::StartCog(int cog, uint32_t codeAddress, uint32_t par) {
+    state->BeginLoad(cog & 7, codeAddress, par, state->now);
+}
+
+void Chip::LoadCog(int cog, const uint32_t* code, size_t count, uint32_t par) {
+    state->LoadDirect(cog & 7, code, count, par);
+}
+
+RunResult Chip::RunUntil(uint64_t clock) {
+    return state->RunUntil(clock);
+}
+
+void Chip::RequestStop() {
+    state->stopRequested = true;
+}
+
+uint64_t Chip::Clock() const {
+    return state->now;
+}
+
+double Chip::Seconds() const {
+    return state->secondsBefore +
+           static_cast<double>(state->now - state->frequencyFrom) / state->frequency;
+}
+
+uint64_t Chip::ClockAt(double seconds) const {
+    return state->now + static_cast<uint64_t>(seconds * state->frequency + 0.5);
+}
+
+uint32_t Chip::ClockFrequency() const {
+    return state->frequency;
+}
+
+uint8_t Chip::ClockMode() const {
+    return state->clockMode;
+}
+
+bool Chip::AllCogsStopped() const {
+    for (const Cog& cog : state->cogs)
+        if (cog.Active())
+            return false;
+    return true;
+}
+
+bool Chip::CogRunning(int cog) const {
+    return state->cogs[cog & 7].Active();
+}
+
 const std::string& Chip::FaultMessage() const {
-    static const std::string none;
-    return none;
+    return state->fault;
 }
-void Chip::SetPinDrive(int, PinDrive) {}
-PinDrive Chip::GetPinDrive(int) const {
-    return PinDrive::Floating;
+
+void Chip::SetPinDrive(int pin, PinDrive drive) {
+    ChipState& s = *state;
+    pin &= 31;
+    s.drives[pin] = drive;
+    const uint32_t bit = 1u << pin;
+    s.hostLevels = PinDriveLevel(drive) ? s.hostLevels | bit : s.hostLevels & ~bit;
+    s.UpdatePins(s.now);
 }
+
+PinDrive Chip::GetPinDrive(int pin) const {
+    return state->drives[pin & 31];
+}
+
 uint32_t Chip::PinLevels() const {
-    return 0;
+    return state->levels;
 }
+
 uint32_t Chip::PinOutputs() const {
-    return 0;
+    return state->outputs;
 }
+
 uint32_t Chip::PinDirections() const {
-    return 0;
+    return state->directions;
 }
-int Chip::AddPinListener(PinListener) {
-    return 0;
+
+int Chip::AddPinListener(PinListener listener) {
+    const int id = state->nextListenerId++;
+    state->listeners.push_back({id, std::move(listener)});
+    return id;
 }
-void Chip::RemovePinListener(int) {}
-uint8_t Chip::HubByte(uint32_t) const {
-    return 0;
+
+void Chip::RemovePinListener(int id) {
+    auto& list = state->listeners;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [id](const ChipState::Listener& l) { return l.id == id; }),
+               list.end());
 }
-uint32_t Chip::HubLong(uint32_t) const {
-    return 0;
+
+uint8_t Chip::HubByte(uint32_t address) const {
+    return state->hub.memory[address & 0xFFFF];
 }
-void Chip::WriteHub(uint32_t, const uint8_t*, size_t) {}
+
+uint32_t Chip::HubLong(uint32_t address) const {
+    return state->hub.Long(address);
+}
+
+void Chip::WriteHub(uint32_t address, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count && address + i < HUB_RAM_SIZE; ++i)
+        state->hub.memory[address + i] = bytes[i];
+}
+
 const uint8_t* Chip::HubRam() const {
-    return nullptr;
+    return state->hub.memory;
 }
-uint32_t Chip::CogRegister(int, uint32_t) const {
-    return 0;
+
+uint32_t Chip::CogRegister(int cog, uint32_t address) const {
+    return state->cogs[cog & 7].reg[address & 511];
 }
-uint32_t Chip::CogSourceRegister(int, uint32_t) {
-    return 0;
+
+uint32_t Chip::CogSourceRegister(int cog, uint32_t address) {
+    Cog& c = state->cogs[cog & 7];
+    address &= 511;
+    switch (address) {
+    case 0x1F0:
+        return c.par;
+    case 0x1F1:
+        return static_cast<uint32_t>(state->now);
+    case 0x1F2:
+        return state->levels;
+    case 0x1FC:
+    case 0x1FD: {
+        Counter& counter = c.counter[address - 0x1FC];
+        counter.Advance(state->now, state->levels);
+        return counter.phs;
+    }
+    default:
+        return c.reg[address];
+    }
 }
-uint32_t Chip::CogPc(int) const {
-    return 0;
+
+uint32_t Chip::CogPc(int cog) const {
+    return (state->cogs[cog & 7].pc - 1u) & 511u;
 }
-bool Chip::CogZ(int) const {
-    return false;
+
+bool Chip::CogZ(int cog) const {
+    return state->cogs[cog & 7].z;
 }
-bool Chip::CogC(int) const {
-    return false;
+
+bool Chip::CogC(int cog) const {
+    return state->cogs[cog & 7].c;
 }
-bool Chip::LockAllocated(int) const {
-    return false;
+
+bool Chip::LockAllocated(int n) const {
+    return (state->hub.locksAllocated >> (n & 7)) & 1u;
 }
-bool Chip::LockState(int) const {
-    return false;
+
+bool Chip::LockState(int n) const {
+    return (state->hub.lockStates >> (n & 7)) & 1u;
 }

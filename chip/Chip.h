@@ -116,10 +116,10 @@ public:
     // interpreter is the ROM's own and runs any byte code.
     // Returns false, with a one-line message in `error`, when the image is
     // not bootable: size not a multiple of 4 or over 32 KB or under 32 bytes,
-    // checksum not $14 (bytes summing to $14 modulo 256 with the two
-    // stack longs), program base not $0010, or byte code needing the
-    // interpreter.
-    bool Boot(const uint8_t* image, size_t size, std::string& error);
+    // checksum wrong (the file's bytes must add up to $14 modulo 256; a boot
+    // from EEPROM passes verifyChecksum false, as the loader checks nothing
+    // there), program base not $0010, or byte code needing the interpreter.
+    bool Boot(const uint8_t* image, size_t size, std::string& error, bool verifyChecksum = true);
 
     // Replaces the ROM ($8000-$FFFF) with a 32 KB image (false and a message
     // when `size` is not 32768). Without it the ROM holds the log, antilog

@@ -1,0 +1,559 @@
+// How a cog executes: fetch (the successor, before the write-back), decode
+// through the operation table, the ALU, the hub operations, the waits.
+
+#include <algorithm>
+
+#include "chip/Boot.h"
+#include "chip/ChipState.h"
+#include "chip/CogOperation.h"
+#include "isa/InstructionWord.h"
+
+using namespace InstructionWord;
+
+namespace {
+
+enum SpecialRegister : uint32_t {
+    PAR = 0x1F0,
+    CNT = 0x1F1,
+    INA = 0x1F2,
+    OUTA = 0x1F4,
+    DIRA = 0x1F6,
+    CTRA = 0x1F8,
+    CTRB = 0x1F9,
+    FRQA = 0x1FA,
+    FRQB = 0x1FB,
+    PHSA = 0x1FC,
+    PHSB = 0x1FD,
+    VCFG = 0x1FE,
+    VSCL = 0x1FF,
+};
+
+// The interpreter's load plus its start-up and the five byte codes of the
+// image's start-up, in clocks (measured by counting its instructions and hub
+// windows by hand; an estimate within a few hundred clocks).
+constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1200;
+
+// Clocks from a coginit's hub window to the new cog's first instruction
+// after `loadStart`: 512 hub reads back to back (16 clocks each, the first
+// waiting for the window), then one cancelled instruction.
+uint64_t LoadEnd(int id, uint64_t loadStart) {
+    return Hub::WindowStart(id, loadStart) + 8 + 511 * 16 + 4;
+}
+
+inline bool Condition(uint32_t ir, bool c, bool z) {
+    return (ir >> (CON_SHIFT + (c ? 2 : 0) + (z ? 1 : 0))) & 1u;
+}
+
+uint32_t Reverse(uint32_t v) {
+    v = (v >> 1 & 0x55555555u) | (v & 0x55555555u) << 1;
+    v = (v >> 2 & 0x33333333u) | (v & 0x33333333u) << 2;
+    v = (v >> 4 & 0x0F0F0F0Fu) | (v & 0x0F0F0F0Fu) << 4;
+    v = (v >> 8 & 0x00FF00FFu) | (v & 0x00FF00FFu) << 8;
+    return v >> 16 | v << 16;
+}
+
+struct AluOut {
+    uint32_t result;
+    bool carry;
+    bool write;
+};
+
+AluOut Rotate(uint32_t op, uint32_t d, uint32_t s, bool c) {
+    const uint32_t n = s & 31;
+    switch (op & 7) {
+    case 0: // ror
+        return {n ? (d >> n | d << (32 - n)) : d, (d & 1) != 0, true};
+    case 1: // rol
+        return {n ? (d << n | d >> (32 - n)) : d, (d >> 31) != 0, true};
+    case 2: // shr
+        return {d >> n, (d & 1) != 0, true};
+    case 3: // shl
+        return {d << n, (d >> 31) != 0, true};
+    case 4: // rcr
+        return {n ? (d >> n | (c ? ~0u << (32 - n) : 0)) : d, (d & 1) != 0, true};
+    case 5: // rcl
+        return {n ? (d << n | (c ? ~0u >> (32 - n) : 0)) : d, (d >> 31) != 0, true};
+    case 6: // sar
+        return {static_cast<uint32_t>(static_cast<int32_t>(d) >> n), (d & 1) != 0, true};
+    default: // rev
+        return {Reverse(d) >> n, (d & 1) != 0, true};
+    }
+}
+
+// The adder as the row describes it.
+AluOut Add(const CogOperation& row, uint32_t d, uint32_t s, bool c, bool z) {
+    bool sub = false;
+    switch (row.addMode) {
+    case AddMode::Add:
+        break;
+    case AddMode::Sub:
+        sub = true;
+        break;
+    case AddMode::SubIfSNeg:
+        sub = s >> 31;
+        break;
+    case AddMode::SubIfSPos:
+        sub = !(s >> 31);
+        break;
+    case AddMode::SubIfC:
+        sub = c;
+        break;
+    case AddMode::SubIfNC:
+        sub = !c;
+        break;
+    case AddMode::SubIfZ:
+        sub = z;
+        break;
+    case AddMode::SubIfNZ:
+        sub = !z;
+        break;
+    }
+    const uint32_t ad = row.zeroD ? 0 : d;
+    const uint32_t as = row.allOnesS ? ~0u : sub ? ~s : s;
+    const uint32_t cin = (((row.carryIn && c) || row.oneIn) ? 1u : 0u) ^ (sub ? 1u : 0u);
+    const uint64_t sum = static_cast<uint64_t>(ad) + as + cin;
+    const bool co = sum >> 32;
+    bool carry = false;
+    switch (row.carry) {
+    case CarryRule::Unsigned:
+        carry = co ^ sub;
+        break;
+    case CarryRule::Signed:
+        carry = co ^ (ad >> 31) ^ (as >> 31);
+        break;
+    case CarryRule::Overflow: {
+        const bool into31 = (((ad & 0x7FFFFFFFu) + (as & 0x7FFFFFFFu) + cin) >> 31) & 1u;
+        carry = co ^ into31;
+        break;
+    }
+    case CarryRule::SourceMsb:
+        carry = s >> 31;
+        break;
+    case CarryRule::NoBorrow:
+        carry = co;
+        break;
+    }
+    return {static_cast<uint32_t>(sum), carry, !row.writeIfNoBorrow || co};
+}
+
+// mins/maxs/min/max: the result is S, written when the compare D - S says.
+AluOut MinMax(uint32_t op, uint32_t d, uint32_t s) {
+    const uint64_t sum = static_cast<uint64_t>(d) + ~s + 1u;
+    const bool co = sum >> 32;                     // D >= S unsigned
+    const bool less = co ^ (d >> 31) ^ (~s >> 31); // D < S signed
+    switch (op & 3) {
+    case 0: // mins
+        return {s, less, less};
+    case 1: // maxs
+        return {s, less, !less};
+    case 2: // min
+        return {s, !co, !co};
+    default: // max
+        return {s, !co, co};
+    }
+}
+
+AluOut Move(uint32_t op, uint32_t d, uint32_t s, uint32_t pc) {
+    const bool borrow = d < s;
+    switch (op & 3) {
+    case 0: // movs
+        return {(d & ~0x1FFu) | (s & 0x1FF), borrow, true};
+    case 1: // movd
+        return {(d & ~(0x1FFu << 9)) | (s & 0x1FF) << 9, borrow, true};
+    case 2: // movi
+        return {(d & 0x007FFFFFu) | (s & 0x1FF) << 23, borrow, true};
+    default: // jmpret: the return address into S
+        return {(d & ~0x1FFu) | (pc & 0x1FF), borrow, true};
+    }
+}
+
+AluOut Logic(uint32_t op, uint32_t d, uint32_t s, bool c, bool z) {
+    uint32_t r;
+    switch (op & 7) {
+    case 0:
+        r = d & s;
+        break;
+    case 1:
+        r = d & ~s;
+        break;
+    case 2:
+        r = d | s;
+        break;
+    case 3:
+        r = d ^ s;
+        break;
+    default: {
+        const bool flag = (op & 2) ? z : c;
+        const bool set = flag ^ (op & 1);
+        r = set ? d | s : d & ~s;
+        break;
+    }
+    }
+    return {r, __builtin_parity(r) != 0, true};
+}
+
+} // namespace
+
+void ChipState::Schedule(int id) {
+    Cog& cog = cogs[id];
+    if (cog.state != Cog::State::Running)
+        return;
+    if (!cog.cancelled && cogOperations[cog.ir >> 26].timing == OpTiming::Hub &&
+        Condition(cog.ir, cog.c, cog.z))
+        cog.event = Hub::WindowStart(id, cog.start) + 4;
+    else
+        cog.event = cog.start + 3;
+}
+
+namespace {
+
+uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
+    switch (address) {
+    case PAR:
+        return cog.par;
+    case CNT:
+        return static_cast<uint32_t>(cog.start + 2);
+    case INA:
+        return chip.levels;
+    case PHSA:
+    case PHSB: {
+        Counter& counter = cog.counter[address - PHSA];
+        counter.Advance(std::max(counter.synced, cog.start + 2), chip.levels);
+        return counter.phs;
+    }
+    default:
+        return cog.reg[address];
+    }
+}
+
+} // namespace
+
+// Writes of $1F0-$1FF reach the RAM and the register behind it; they happen
+// whenever the instruction writes its result, even when a min/max/cmpsub
+// keeps the RAM unchanged.
+static void WriteSpecial(ChipState& chip, Cog& cog, uint32_t address, uint32_t value, uint64_t at) {
+    switch (address) {
+    case OUTA:
+        cog.outa = value;
+        chip.UpdatePins(at);
+        break;
+    case DIRA:
+        for (Counter& counter : cog.counter)
+            counter.Advance(at, chip.levels);
+        cog.dira = value;
+        chip.CountDrivingCounters();
+        chip.UpdatePins(at);
+        break;
+    case CTRA:
+    case CTRB:
+    case FRQA:
+    case FRQB:
+    case PHSA:
+    case PHSB: {
+        Counter& counter = cog.counter[(address - CTRA) & 1];
+        if (address >= PHSA) {
+            counter.Advance(at - 1, chip.levels);
+            counter.phs = value;
+            counter.synced = std::max(counter.synced, at);
+        } else {
+            counter.Advance(at, chip.levels);
+            (address >= FRQA ? counter.frq : counter.ctr) = value;
+        }
+        counter.settled = 0;
+        chip.CountDrivingCounters();
+        chip.UpdatePins(at);
+        break;
+    }
+    case VCFG:
+        cog.vcfg = value;
+        break;
+    case VSCL:
+        cog.vscl = value;
+        break;
+    default:
+        break;
+    }
+}
+
+// Completes the instruction in `ir` with its result: flags, write-back,
+// then the successor fetched earlier becomes the current instruction.
+static void Finish(ChipState& chip, int id, uint32_t result, bool carry, bool write, uint64_t end,
+                   bool effects = true) {
+    Cog& cog = chip.cogs[id];
+    const uint32_t ir = effects ? cog.ir : 0;
+    const CogOperation& row = cogOperations[ir >> 26];
+    if (ir & Z_BIT)
+        cog.z = result == 0 && (!row.zAndOld || cog.z);
+    if (ir & C_BIT)
+        cog.c = carry;
+    if (ir & R_BIT) {
+        const uint32_t dest = (ir >> DEST_SHIFT) & FIELD_MASK;
+        if (write)
+            cog.reg[dest] = result;
+        if (dest >= PAR)
+            WriteSpecial(chip, cog, dest, result, std::min(end, chip.now + 1));
+    }
+    if (cog.state != Cog::State::Running && cog.state != Cog::State::WaitingPins)
+        return;
+    cog.state = Cog::State::Running;
+    cog.ir = cog.nextIr;
+    cog.pc = cog.nextPc;
+    cog.cancelled = cog.nextCancelled;
+    cog.start = end;
+    chip.Schedule(id);
+}
+
+namespace {
+
+// A hub operation at the cog's window. Returns false when the cog itself
+// was stopped or restarted (its instruction doesn't complete).
+bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, AluOut& out) {
+    Hub& hub = chip.hub;
+    const int size = (ir >> 26) & 3;
+    if (size < 3) {
+        if (!(ir & R_BIT))
+            hub.Write(size, s, d);
+        out.result = hub.Read(size, s);
+        out.carry = hub.lastCarry;
+        hub.lastAnswer = out.result;
+        return true;
+    }
+    const uint32_t operation = s & 7;
+    const bool lockOperation = operation >= 4;
+    const uint8_t used = lockOperation ? hub.locksAllocated : hub.cogsStarted;
+    const bool all = used == 0xFF;
+    int number = static_cast<int>(d & 7);
+    if ((operation == 2 && (d & 8)) || operation == 4)
+        number = Hub::FirstFree(used);
+    out.result = static_cast<uint32_t>(number);
+    out.carry = all;
+    bool continues = true;
+    switch (operation) {
+    case 0: // clkset
+        chip.SetClockMode(static_cast<uint8_t>(d), chip.now);
+        continues = chip.cogs[id].Active();
+        break;
+    case 1: // cogid
+        out.result = static_cast<uint32_t>(id);
+        break;
+    case 2: // coginit / cognew
+        if (!((d & 8) && all)) {
+            chip.BeginLoad(number, ((d >> 4) & 0x3FFF) << 2, ((d >> 18) & 0x3FFF) << 2, chip.now);
+            continues = number != id;
+        }
+        break;
+    case 3: // cogstop
+        chip.StopCog(number, chip.now);
+        continues = number != id;
+        break;
+    case 4: // locknew
+    case 5: // lockret
+        if (operation == 4)
+            hub.locksAllocated |= static_cast<uint8_t>(1u << number);
+        else
+            hub.locksAllocated &= static_cast<uint8_t>(~(1u << number));
+        break;
+    default: // lockset, lockclr: C is the lock's previous state
+        out.carry = (hub.lockStates >> number) & 1u;
+        if (operation == 6)
+            hub.lockStates |= static_cast<uint8_t>(1u << number);
+        else
+            hub.lockStates &= static_cast<uint8_t>(~(1u << number));
+        break;
+    }
+    hub.lastCarry = out.carry;
+    hub.lastAnswer = out.result;
+    return continues;
+}
+
+} // namespace
+
+void ChipState::Execute(int id) {
+    Cog& cog = cogs[id];
+    if (cog.state == Cog::State::Interpreter) {
+        StartInterpreter(id);
+        return;
+    }
+    const uint32_t ir = cog.ir;
+    const bool cond = !cog.cancelled && Condition(ir, cog.c, cog.z);
+    const CogOperation& row = cogOperations[ir >> 26];
+    const uint32_t s = (ir & I_BIT) ? (ir & FIELD_MASK) : SourceValue(*this, cog, ir & FIELD_MASK);
+    const uint32_t d = cog.reg[(ir >> DEST_SHIFT) & FIELD_MASK];
+
+    // The successor is fetched now, before this instruction writes.
+    bool jumpCancel = false;
+    if (cond) {
+        switch (row.jump) {
+        case JumpRule::Djnz:
+            jumpCancel = d == 1;
+            break;
+        case JumpRule::Tjnz:
+            jumpCancel = d == 0;
+            break;
+        case JumpRule::Tjz:
+            jumpCancel = d != 0;
+            break;
+        default:
+            break;
+        }
+    }
+    const uint16_t px = (cond && row.jump != JumpRule::None) ? (s & FIELD_MASK) : cog.pc;
+    cog.nextIr = cog.reg[px];
+    cog.nextCancelled = jumpCancel || px == 0x1FF;
+    cog.nextPc = jumpCancel ? cog.pc : static_cast<uint16_t>((px + 1) & FIELD_MASK);
+
+    uint64_t end = cog.start + 4;
+    if (!cond) {
+        Finish(*this, id, 0, false, false, end, false);
+        return;
+    }
+    const uint32_t op = ir >> 26;
+    AluOut out{0, false, true};
+    switch (row.family) {
+    case OpFamily::Hub:
+        if (!HubOperation(*this, id, ir, d, s, out))
+            return;
+        end = now + 4;
+        break;
+    case OpFamily::Reserved:
+        out = {hub.lastAnswer, hub.lastCarry, true};
+        break;
+    case OpFamily::Rotate:
+        out = Rotate(op, d, s, cog.c);
+        break;
+    case OpFamily::MinMax:
+        out = MinMax(op, d, s);
+        break;
+    case OpFamily::Move:
+        out = Move(op, d, s, cog.pc);
+        break;
+    case OpFamily::Logic:
+        out = Logic(op, d, s, cog.c, cog.z);
+        break;
+    case OpFamily::Adder:
+        out = Add(row, d, s, cog.c, cog.z);
+        break;
+    }
+    switch (row.timing) {
+    case OpTiming::WaitCnt: {
+        // CNT is compared from the fourth clock on; the match ends the
+        // instruction three clocks later.
+        const uint64_t first = cog.start + 3;
+        end = first + static_cast<uint32_t>(d - static_cast<uint32_t>(first)) + 3;
+        break;
+    }
+    case OpTiming::WaitPeq:
+    case OpTiming::WaitPne: {
+        const bool differs = row.timing == OpTiming::WaitPne;
+        if (((levels & s) != d) == differs) {
+            end = now + 3;
+            break;
+        }
+        cog.state = Cog::State::WaitingPins;
+        cog.event = NEVER;
+        cog.waitMask = s;
+        cog.waitValue = d;
+        cog.waitDiffers = differs;
+        cog.waitResult = out.result;
+        cog.waitCarry = out.carry;
+        return;
+    }
+    case OpTiming::WaitVid: {
+        // The generator takes the data when its current frame ends; a frame
+        // lasts VSCL's frame clocks (counted here in system clocks).
+        const uint64_t taken = std::max(cog.start + 3, cog.videoFree);
+        const uint32_t frame = cog.vscl & 0xFFF;
+        cog.videoFree = taken + (frame ? frame : 4096);
+        end = taken + 1;
+        break;
+    }
+    default:
+        break;
+    }
+    Finish(*this, id, out.result, out.carry, out.write, end);
+}
+
+void ChipState::WakeWaiters(uint64_t at) {
+    for (int id = 0; id < Chip::COG_COUNT; ++id) {
+        Cog& cog = cogs[id];
+        if (cog.state != Cog::State::WaitingPins)
+            continue;
+        if (((levels & cog.waitMask) != cog.waitValue) != cog.waitDiffers)
+            continue;
+        // The match is latched on the clock after the change, then the
+        // instruction writes and ends.
+        Finish(*this, id, cog.waitResult, cog.waitCarry, true, at + 3);
+    }
+}
+
+void ChipState::BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t at) {
+    Cog& cog = cogs[id];
+    for (Counter& counter : cog.counter) {
+        counter.Disable(at);
+        counter.frq = 0;
+        counter.phs = 0;
+        counter.pll = 0;
+    }
+    cog.z = cog.c = false;
+    cog.outa = cog.dira = cog.vcfg = cog.vscl = 0;
+    cog.videoFree = 0;
+    cog.par = par & 0xFFFC;
+    hub.cogsStarted |= static_cast<uint8_t>(1u << id);
+    // The 496 longs are taken as the hub holds them when the load starts;
+    // the last 16 registers are cleared.
+    codeAddress &= 0xFFFC;
+    for (uint32_t i = 0; i < 496; ++i) {
+        const uint32_t address = (codeAddress + 4 * i) & 0xFFFF;
+        const uint32_t value = hub.Long(address);
+        cog.reg[i] = address >= Hub::RAM_SIZE ? Hub::Unscramble(value) : value;
+    }
+    std::fill(cog.reg + 496, cog.reg + 512, 0u);
+    cog.ir = cog.reg[0];
+    cog.pc = 1;
+    cog.cancelled = false;
+    cog.start = LoadEnd(id, at + 2);
+    if (codeAddress == Chip::INTERPRETER_ADDRESS && !romLoaded) {
+        cog.state = Cog::State::Interpreter;
+        cog.interpreterPar = par & 0xFFFC;
+        cog.event = cog.start + INTERPRETER_RUN_CLOCKS;
+    } else {
+        cog.state = Cog::State::Running;
+        Schedule(id);
+    }
+    CountDrivingCounters();
+    UpdatePins(at);
+}
+
+void ChipState::LoadDirect(int id, const uint32_t* code, size_t count, uint32_t par) {
+    Cog& cog = cogs[id];
+    BeginLoad(id, 0, par, now);
+    std::fill(cog.reg, cog.reg + 512, 0u);
+    std::copy(code, code + std::min<size_t>(count, 512), cog.reg);
+    cog.state = Cog::State::Running;
+    cog.ir = cog.reg[0];
+    cog.start = now;
+    Schedule(id);
+}
+
+void ChipState::StopCog(int id, uint64_t at) {
+    Cog& cog = cogs[id];
+    cog.state = Cog::State::Stopped;
+    cog.event = NEVER;
+    cog.dira = 0;
+    for (Counter& counter : cog.counter)
+        counter.Disable(at);
+    hub.cogsStarted &= static_cast<uint8_t>(~(1u << id));
+    CountDrivingCounters();
+    UpdatePins(at);
+}
+
+void ChipState::StartInterpreter(int id) {
+    SpinStartup startup;
+    std::string error;
+    if (!RecognizeSpinStartup(hub, cogs[id].interpreterPar, id, startup, error)) {
+        fault = "cog " + std::to_string(id) + ": " + error;
+        StopCog(id, now);
+        return;
+    }
+    BeginLoad(startup.cog, startup.code, startup.par, now);
+}

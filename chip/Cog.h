@@ -1,0 +1,59 @@
+#pragma once
+
+// One cog: 512 registers, Z and C, the program counter, the output and
+// direction registers, two counters, the video registers, and where it is in
+// its instruction.
+//
+// The pipeline as the chip has it: an instruction's successor is fetched
+// before the instruction writes its result, so an instruction modifying the
+// very next one is too late for it (the old long executes); the one after
+// sees the change. A djnz/tjnz/tjz that doesn't jump has fetched its target
+// already: that fetch is cancelled, costing four more clocks. An instruction
+// fetched from $1FF is cancelled likewise.
+
+#include <cstdint>
+
+#include "chip/Counter.h"
+
+struct Cog {
+    enum class State : uint8_t {
+        Stopped,
+        Running,
+        WaitingPins, // in waitpeq/waitpne, woken by a pin change
+        Interpreter, // the ROM's interpreter starting up (stand-in)
+    };
+
+    uint32_t reg[512] = {};
+    uint32_t ir = 0;        // the instruction fetched, executed next
+    uint16_t pc = 0;        // address after `ir`'s
+    bool cancelled = false; // `ir` was cancelled and executes as nothing
+    bool z = false;
+    bool c = false;
+    State state = State::Stopped;
+    uint64_t start = 0;          // clock at which `ir` starts
+    uint64_t event = UINT64_MAX; // clock at which `ir` takes effect (scheduling order)
+
+    uint32_t par = 0;
+    uint32_t outa = 0;
+    uint32_t dira = 0;
+    uint32_t vcfg = 0;
+    uint32_t vscl = 0;
+    Counter counter[2];
+    uint64_t videoFree = 0; // the video generator takes new data from here
+
+    // waitpeq/waitpne while blocked: the compare, and the rest of the
+    // instruction to complete when it matches.
+    uint32_t waitMask = 0;
+    uint32_t waitValue = 0;
+    bool waitDiffers = false;
+    uint32_t waitResult = 0;
+    bool waitCarry = false;
+    uint32_t nextIr = 0;
+    uint16_t nextPc = 0;
+    bool nextCancelled = false;
+
+    // Spin start-up for the interpreter stand-in.
+    uint32_t interpreterPar = 0;
+
+    bool Active() const { return state != State::Stopped; }
+};

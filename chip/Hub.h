@@ -1,0 +1,38 @@
+#pragma once
+
+// The hub: 64 KB of address space (32 KB RAM, then the 32 KB ROM), the
+// eight locks, which cogs are started, and the bus's last answer. The hub
+// gives each cog a window every 16 clocks, cog n two clocks after cog n-1.
+
+#include <cstdint>
+
+class Hub {
+public:
+    static constexpr uint32_t RAM_SIZE = 0x8000;
+    static constexpr uint32_t SIZE = 0x10000;
+
+    uint8_t memory[SIZE] = {};
+    uint8_t locksAllocated = 0; // bit n: lock n taken by locknew
+    uint8_t lockStates = 0;     // bit n: lock n set
+    uint8_t cogsStarted = 0;    // bit n: cog n started (what coginit/cognew see)
+    uint32_t lastAnswer = 0;    // the value on the bus after the last access
+    bool lastCarry = false;     // the C the hub's system operations answered last
+
+    // Size 0 byte, 1 word, 2 long; the address wraps at 64 KB and is aligned
+    // down to the size. Writes at $8000 and up (ROM) are ignored.
+    uint32_t Read(int size, uint32_t address) const;
+    void Write(int size, uint32_t address, uint32_t value);
+    uint32_t Long(uint32_t address) const { return Read(2, address); }
+
+    // The first clock at or after `start` at which a hub instruction of cog
+    // `cog` starting then meets the cog's window without waiting; a hub
+    // instruction starting at `start` ends 8 clocks after it.
+    static uint64_t WindowStart(int cog, uint64_t start) {
+        return start + ((2u * static_cast<uint32_t>(cog) - start) & 15u);
+    }
+    // Longs of the ROM reach a loading cog with their bits in a fixed order
+    // (the ROM's interpreter is stored scrambled); this undoes it.
+    static uint32_t Unscramble(uint32_t romLong);
+    // The lowest clear bit of `used`, 7 when all are set (the chip's choice).
+    static int FirstFree(uint8_t used);
+};
