@@ -30,6 +30,10 @@ DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fi
     if (severity == SEVERITY_WARNING && HasOption(optionWarningsAsErrors))
         severity = SEVERITY_ERROR;
     const DiagnosticFormat format = HasOption(optionGccMessages) ? FORMAT_GCC : FORMAT_CLASSIC;
+    // A message about a whole line points at its keyword.
+    if (format == FORMAT_GCC && column == 0 && fileName && lineInHand &&
+        line == lineInHand->lineNumber)
+        column = lineInHand->column;
     PrintDiagnostic(format, severity, fileName, line, column, text);
     std::vector<int32_t> chain; // innermost first; none for a message about the whole run
     for (int32_t at = fileName ? context : -1;
@@ -180,10 +184,13 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
     if (listing)
         listing->Placed(placed, expansionOwner, expansionDepth);
     lines.push_back(std::move(line));
+    const AsmLine* outer = lineInHand;
+    lineInHand = &placed;
     if (placed.directive)
         placed.directive->Place(*this, placed);
     if (placed.macro)
         placed.macro->Expand(*this, placed);
+    lineInHand = outer;
 }
 
 void Assembler::PlaceLine(AsmLine& line) {

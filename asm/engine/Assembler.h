@@ -164,9 +164,10 @@ public:
     std::vector<std::string> inputFiles; // every source file opened, as opened
     std::vector<SourceContext> contexts; // every context opened in the run
     std::vector<std::string> contextFiles;
-    int32_t context = -1;              // the innermost open context, -1 outside any
-    AsmLine* expansionOwner = nullptr; // outermost macro use being expanded
-    int32_t expansionDepth = 0;        // macro expansions open
+    int32_t context = -1;                // the innermost open context, -1 outside any
+    const AsmLine* lineInHand = nullptr; // being placed, expanded or emitted
+    AsmLine* expansionOwner = nullptr;   // outermost macro use being expanded
+    int32_t expansionDepth = 0;          // macro expansions open
     // Constants defined before the first line (-D), in order.
     std::vector<std::pair<std::string, int64_t>> predefinedConstants;
     // Every file opened for reading, as messages name it, in the order

@@ -203,6 +203,7 @@ void Assembler::Pass2() {
         AsmLine& line = *lines[i];
         address = line.address;
         context = line.context;
+        lineInHand = &line;
         DefineAddressSymbols(line.address);
         if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
             line.labelSymbol->table == &symbols && !line.isMacroLocal)
@@ -222,6 +223,7 @@ void Assembler::Pass2() {
             ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
     }
     context = -1;
+    lineInHand = nullptr;
     if (HasOption(optionDumpLines))
         DumpLines();
     if (HasOption(optionDumpSymbols))
