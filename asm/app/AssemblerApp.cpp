@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "asm/engine/Assembler.h"
 #include "asm/frontend/AsmBoolOption.h"
@@ -160,7 +161,8 @@ int AssemblerApp::Run(int argc, char** argv) {
 }
 
 int AssemblerApp::Assemble() {
-    Assembler assembler(options);
+    auto owner = std::make_unique<Assembler>(options);
+    Assembler& assembler = *owner;
     assembler.includePaths = &includePaths; // searched, not owned
     bool opened = assembler.Assemble(inputName.c_str());
     // The dumps went to standard output: a full disk must not pass for a
@@ -175,6 +177,13 @@ int AssemblerApp::Assemble() {
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
     bool countShown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+#ifndef COGFORGE_FREE_AT_EXIT
+    // Freeing every line, token and symbol costs a tenth of a large run; the
+    // process's end takes the memory back at once. Sanitizer builds free it
+    // all so their leak check sees a clean heap.
+    if (endsProcess)
+        (void)owner.release();
+#endif
     return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
@@ -206,4 +215,4 @@ void AssemblerApp::CheckStandardOutput(Assembler& assembler) {
 }
 
 // The program's one application object; the process entry runs it.
-static AssemblerApp application;
+static AssemblerApp application(true);
