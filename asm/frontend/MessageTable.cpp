@@ -57,11 +57,18 @@ const char* const unknownMessage = "Unknown message";
 // formatted once, behind its prefix.
 std::string CodedTextV(int code, const char* format, va_list args) {
     char buffer[MESSAGE_TEXT_LIMIT + 1];
-    int prefix = std::snprintf(buffer, sizeof buffer, "A%04X: ", static_cast<unsigned>(code));
-    if (prefix < 0)
-        return std::string();
-    if (std::vsnprintf(buffer + prefix, sizeof buffer - static_cast<size_t>(prefix),
-                       format ? format : "", args) < 0)
+    // "A%04X: " without a printf pass: upper-case hex, at least four digits.
+    const unsigned value = static_cast<unsigned>(code);
+    int digits = 4;
+    while (digits < 8 && (value >> (4 * digits)) != 0)
+        ++digits;
+    size_t prefix = 0;
+    buffer[prefix++] = 'A';
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        buffer[prefix++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    buffer[prefix++] = ':';
+    buffer[prefix++] = ' ';
+    if (std::vsnprintf(buffer + prefix, sizeof buffer - prefix, format ? format : "", args) < 0)
         buffer[prefix] = '\0';
     return std::string(buffer);
 }
