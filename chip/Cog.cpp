@@ -5,7 +5,7 @@
 
 #include "chip/Boot.h"
 #include "chip/ChipState.h"
-#include "chip/CogOperation.h"
+#include "isa/CogOperation.h"
 #include "isa/InstructionWord.h"
 
 using namespace InstructionWord;
@@ -28,10 +28,11 @@ enum SpecialRegister : uint32_t {
     VSCL = 0x1FF,
 };
 
-// The interpreter's load plus its start-up and the five byte codes of the
-// image's start-up, in clocks (measured by counting its instructions and hub
-// windows by hand; an estimate within a few hundred clocks).
-constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1200;
+// The interpreter's run from its first instruction to the start-up's
+// coginit, estimated from its code: reading the five initial parameters,
+// four byte-code dispatches of about 90 clocks, three constant pushes and
+// the coginit's pops (each with its hub windows): some 800 to 1,200 clocks.
+constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1000;
 
 // Clocks from a coginit's hub window to the new cog's first instruction
 // after `loadStart`: 512 hub reads back to back (16 clocks each, the first
@@ -213,8 +214,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
         return cog.par;
     case CNT:
         return static_cast<uint32_t>(cog.start + 2);
-    case INA:
-        return chip.levels;
+    case INA: // latched on the instruction's third clock
+        return chip.LevelsAt(cog.start + 2);
     case PHSA:
     case PHSB: {
         Counter& counter = cog.counter[address - PHSA];
@@ -311,9 +312,11 @@ bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, 
     Hub& hub = chip.hub;
     const int size = (ir >> 26) & 3;
     if (size < 3) {
+        // The memory answers what it held: a write's Z tells whether the
+        // location was zero before it.
+        out.result = hub.Read(size, s);
         if (!(ir & R_BIT))
             hub.Write(size, s, d);
-        out.result = hub.Read(size, s);
         out.carry = hub.lastCarry;
         hub.lastAnswer = out.result;
         return true;

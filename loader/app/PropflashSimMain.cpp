@@ -38,6 +38,9 @@ void Report(const SimulatedBoard& board) {
         std::printf(", last command %d, %u longs loaded into RAM", int(board.lastCommand),
                     unsigned(board.loadedLongs));
     }
+    if (board.bytesWhileRunning > 0) {
+        std::printf(", %u bytes sent to the running program", unsigned(board.bytesWhileRunning));
+    }
     std::printf(", EEPROM %s, converter %s\n",
                 EepromHoldsImage(board) ? "programmed with the image" : "untouched",
                 board.open ? "open" : "closed");

@@ -256,8 +256,12 @@ TEST_F(SerialPortPtyTest, APortAnotherProgramHasOpenIsBusy) {
     FTDIHandle handle = FT_NO_HANDLE;
     EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle),
               FT_DEVICE_BUSY);
+    const std::vector<FTDIDeviceInfo> listed = List(*driver);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(driver->ProbeDevice(listed[0]), FT_DEVICE_BUSY); // as -L shows it
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(driver->ProbeDevice(listed[0]), FT_OK);
     EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_OK);
     EXPECT_EQ(driver->Close(handle), FT_OK);
 }
