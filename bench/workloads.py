@@ -11,7 +11,7 @@ The output is deterministic: the same arguments give the same bytes.
 
     workloads.py OUTDIR            the named workloads
     workloads.py OUTDIR --scaling  also scale-1000.asm ... scale-1000000.asm
-    workloads.py OUTDIR --large    also lines-1m.asm and res0-5m.asm
+    workloads.py OUTDIR --large    also res0-5m.asm (90 MB)
 """
 
 import argparse
@@ -241,9 +241,8 @@ WORKLOADS = {
     "macro-written-10k.asm": macro_written_out,
 }
 
-# Large sources, written only with --large (hundreds of megabytes).
+# Large sources, written only with --large (10^6 plain lines are scale-1000000.asm).
 LARGE_WORKLOADS = {
-    "lines-1m.asm": lambda: lines_source(1000000),
     "res0-5m.asm": lambda: reserve_lines(5000000),
 }
 
@@ -257,7 +256,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("outdir")
     parser.add_argument("--scaling", action="store_true", help="also the 10^3..10^6-line series")
-    parser.add_argument("--large", action="store_true", help="also lines-1m.asm and res0-5m.asm")
+    parser.add_argument("--large", action="store_true", help="also res0-5m.asm (90 MB)")
     args = parser.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     for name, make in WORKLOADS.items():
