@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "asm/engine/Assembler.h"
@@ -297,7 +298,8 @@ bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
 }
 
 int AssemblerApp::Assemble() {
-    Assembler assembler(options);
+    auto owner = std::make_unique<Assembler>(options);
+    Assembler& assembler = *owner;
     assembler.includePaths = &includePaths; // searched, not owned
     assembler.predefinedConstants = defines;
     bool opened = assembler.Assemble(inputName.c_str());
@@ -316,6 +318,13 @@ int AssemblerApp::Assemble() {
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
     bool countShown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+#ifndef COGFORGE_FREE_AT_EXIT
+    // Freeing every line, token and symbol costs a tenth of a large run; the
+    // process's end takes the memory back at once. Sanitizer builds free it
+    // all so their leak check sees a clean heap.
+    if (endsProcess)
+        (void)owner.release();
+#endif
     return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
@@ -390,4 +399,4 @@ std::string AssemblerApp::MakeRule(const Assembler& assembler) const {
 }
 
 // The program's one application object; the process entry runs it.
-static AssemblerApp application;
+static AssemblerApp application(true);

@@ -23,7 +23,10 @@ public:
         EXIT_BAD_COMMAND = 2, // the command line was refused
     };
 
-    AssemblerApp() = default;
+    // endsProcess: the process ends when Run returns (the program's own
+    // object), so a release build leaves the assembler's state to the
+    // process's end instead of freeing it piece by piece.
+    explicit AssemblerApp(bool endsProcess = false) : endsProcess(endsProcess) {}
     ~AssemblerApp() override = default;
 
     int Run(int argc, char** argv) override;
@@ -60,6 +63,7 @@ public:
     std::vector<std::pair<std::string, int64_t>> defines; // -D, in order
     std::string dependencyFile;                           // -M
     int failureStatus = EXIT_OK; // the exit status after ParseOptions failed
+    const bool endsProcess;
 
 private:
     const char* OptionString();

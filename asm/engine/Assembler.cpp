@@ -319,6 +319,18 @@ void Assembler::DefineConstant(const char* name, int64_t value) {
 }
 
 void Assembler::DefineAddressSymbols(uint32_t hubAddress) {
-    DefineConstant("__ADDR", hubAddress);
-    DefineConstant("__COGADDR", static_cast<uint32_t>(hubAddress - cogBase) >> 2);
+    // Every line redefines both; after the first time they are set in place,
+    // as Define would, unless a symbol was removed since (it may be one of them).
+    const Value values[2] = {Value::Int(hubAddress),
+                             Value::Int(static_cast<uint32_t>(hubAddress - cogBase) >> 2)};
+    if (!addressSymbols[0] || addressSymbolsRemovals != symbols.Removals()) {
+        addressSymbols[0] = symbols.Define(SYMBOL_CONSTANT, "__ADDR", values[0], nullptr);
+        addressSymbols[1] = symbols.Define(SYMBOL_CONSTANT, "__COGADDR", values[1], nullptr);
+        addressSymbolsRemovals = symbols.Removals();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        addressSymbols[i]->type = SYMBOL_CONSTANT;
+        addressSymbols[i]->value = values[i];
+    }
 }

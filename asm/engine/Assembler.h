@@ -185,9 +185,13 @@ public:
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
+    // __ADDR and __COGADDR as DefineAddressSymbols last defined them, valid
+    // while symbols.Removals() equals addressSymbolsRemovals.
+    SymbolTable::Symbol* addressSymbols[2] = {};
+    uint64_t addressSymbolsRemovals = 0;
     const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
     daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;

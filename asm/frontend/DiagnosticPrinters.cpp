@@ -2,7 +2,9 @@
 
 #include "asm/frontend/MessageTable.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 std::string DisplayName(const char* fileName) {
     if (!fileName)
@@ -15,21 +17,55 @@ std::string DisplayName(const char* fileName) {
     return std::string(start);
 }
 
+namespace {
+
+void AppendNumber(std::string& out, int number) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end.ptr);
+}
+
+// "<bare file name>(<line>,<column>) <kind>: <text>", one write and a flush:
+// a run may report a warning for every line, and printf costs more than the
+// rest of the line's work.
+void PrintLocatedLine(const char* fileName, int line, int column, const char* kind,
+                      const std::string& text) {
+    const char* start = fileName;
+    for (const char* p = fileName; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            start = p + 1;
+    }
+    std::string out;
+    out.reserve(std::strlen(start) + text.size() + 40);
+    out += start;
+    out += '(';
+    AppendNumber(out, line);
+    out += ',';
+    AppendNumber(out, column);
+    out += ") ";
+    out += kind;
+    out += ": ";
+    out += text;
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void PrintErrorV(const char* fileName, int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    if (fileName)
-        std::fprintf(stderr, "%s(%d,%d) error: %s\n", DisplayName(fileName).c_str(), line, column,
-                     text.c_str());
-    else
-        std::fprintf(stderr, "error: %s\n", text.c_str());
+    if (fileName) {
+        PrintLocatedLine(fileName, line, column, "error", text);
+        return;
+    }
+    std::fprintf(stderr, "error: %s\n", text.c_str());
     std::fflush(stderr);
 }
 
 void PrintWarningV(const char* fileName, int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    std::string name = fileName ? DisplayName(fileName) : std::string("<no filename>");
-    std::fprintf(stderr, "%s(%d,%d) warning: %s\n", name.c_str(), line, column, text.c_str());
-    std::fflush(stderr);
+    PrintLocatedLine(fileName ? fileName : "<no filename>", line, column, "warning", text);
 }
 
 void PrintError(const char* fileName, int line, int column, const char* format, ...) {

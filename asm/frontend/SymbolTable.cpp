@@ -133,6 +133,7 @@ void SymbolTable::Remove(const char* name) {
     if (!symbol)
         return;
     symbols.erase(std::find(symbols.begin(), symbols.end(), symbol));
+    ++removals;
     for (Symbol*& known : recent) {
         if (known == symbol)
             known = nullptr;

@@ -134,13 +134,16 @@ void Tokenizer::SkipOrdinaryBytes() {
     const unsigned char* next = begin;
     while (next != end && !IsLineEnd(*next))
         ++next;
-    const size_t count = static_cast<size_t>(next - begin);
+    SkipBuffered(static_cast<size_t>(next - begin));
+}
+
+void Tokenizer::SkipBuffered(size_t count) {
     if (count == 0)
         return;
     // As `count` Steps would leave it: the lookahead and the bytes before the
     // last skipped one each took a column as the current character.
-    current = count >= 2 ? begin[count - 2] : lookahead;
-    lookahead = begin[count - 1];
+    current = count >= 2 ? input[inputNext + count - 2] : lookahead;
+    lookahead = input[inputNext + count - 1];
     column += static_cast<int32_t>(count);
     inputNext += count;
 }
@@ -190,8 +193,20 @@ int Tokenizer::NextToken() {
 }
 
 int Tokenizer::ScanWhitespace() {
-    while (IsBlank(lookahead))
+    // Blanks are never line ends: each Step is a column, read from the buffer.
+    while (IsBlank(lookahead)) {
+        if (IsLineEnd(current)) { // the step that starts the next line
+            Step();
+            continue;
+        }
+        const unsigned char* const begin = input.data() + inputNext;
+        const unsigned char* const end = input.data() + inputEnd;
+        const unsigned char* next = begin;
+        while (next != end && IsBlank(*next))
+            ++next;
+        SkipBuffered(static_cast<size_t>(next - begin));
         Step();
+    }
     return TOKEN_WHITESPACE;
 }
 
@@ -293,7 +308,7 @@ int Tokenizer::ScanDigits(int radix) {
             break;
         }
         number = number * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
-        if (IsSeparator(lookahead) || ClassifyChar(lookahead) != TOKEN_UNKNOWN)
+        if (ClassOf(lookahead) & ENDS_NUMBER)
             break;
         Step();
     }
@@ -303,19 +318,44 @@ int Tokenizer::ScanDigits(int radix) {
 }
 
 int Tokenizer::ScanWord() {
-    std::string& text = value.text;
-    text.push_back(static_cast<char>(current)); // NextToken left the text empty
-    // A quote opens the next token: "it's" gives the string it, the word s
-    // and a new string.
-    while (!IsSeparator(lookahead) && !IsQuote(lookahead) &&
-           ClassifyChar(lookahead) == TOKEN_UNKNOWN) {
-        Step();
-        AppendBounded(text, current); // the rest of a long word is consumed and dropped
-    }
+    value.text.push_back(static_cast<char>(current)); // NextToken left the text empty
+    TakeWordChars();
     const int kind = ClassifyWord();
     if (kind == TOKEN_UNKNOWN)
         value.type = VALUE_STRING;
     return kind;
+}
+
+void Tokenizer::BuildCharClasses() {
+    for (int ch = 0; ch < 256; ++ch) {
+        const bool classified = ClassifyChar(ch) != TOKEN_UNKNOWN;
+        const bool separator = IsSeparator(ch);
+        // A quote opens the next token: "it's" gives the string it, the word
+        // s and a new string. A number goes on over it (and reports it).
+        charClasses[ch] =
+            static_cast<uint8_t>((!separator && !classified && !IsQuote(ch) ? WORD_CHAR : 0) |
+                                 (separator || classified ? ENDS_NUMBER : 0));
+    }
+    charClassKey = CharClassKey();
+    charClassesValid = true;
+}
+
+void Tokenizer::TakeWordChars() {
+    std::string& text = value.text;
+    while (ClassOf(lookahead) & WORD_CHAR) {
+        // The lookahead and the word characters buffered after it, at one go.
+        const unsigned char* const begin = input.data() + inputNext;
+        const unsigned char* const end = input.data() + inputEnd;
+        const unsigned char* next = begin;
+        while (next != end && (charClasses[*next] & WORD_CHAR))
+            ++next;
+        AppendBounded(text, lookahead); // the rest of a long word is consumed and dropped
+        const size_t count = static_cast<size_t>(next - begin);
+        const size_t room = Value::TEXT_LIMIT - std::min(text.size(), Value::TEXT_LIMIT);
+        text.append(reinterpret_cast<const char*>(begin), std::min(count, room));
+        SkipBuffered(count);
+        Step();
+    }
 }
 
 int Tokenizer::ClassifyChar(int ch) const {

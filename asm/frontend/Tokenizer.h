@@ -102,9 +102,15 @@ protected:
     // at one go; does nothing unless the current character and the lookahead
     // are both ordinary. Comments are skipped so rather than a Step a byte.
     void SkipOrdinaryBytes();
+    // Moves on as `count` Steps would over the next `count` buffered bytes,
+    // none of them a line end, while current and lookahead are no line ends.
+    void SkipBuffered(size_t count);
     // True for blank, tab, CR, LF and the end of input: where a word or number
     // always ends.
     static bool IsSeparator(int ch);
+    // What ClassifyChar depends on besides the character (an extension):
+    // the character classes are cached until this changes.
+    virtual const void* CharClassKey() const { return nullptr; }
     // True position (1-based column) of the lookahead character, where the
     // next token starts.
     void MarkTokenStart();
@@ -125,6 +131,22 @@ private:
     int ScanQuotedString();
     int ScanWord();
     int ScanDigits(int radix);
+    // Character classes, by byte: a word goes on over WORD_CHAR, a number
+    // stops before ENDS_NUMBER. Built from ClassifyChar on first need.
+    enum CharClass : uint8_t { WORD_CHAR = 1, ENDS_NUMBER = 2 };
+    uint8_t ClassOf(int ch) {
+        if (!charClassesValid || charClassKey != CharClassKey())
+            BuildCharClasses();
+        return ch == END_OF_INPUT ? uint8_t{ENDS_NUMBER}
+                                  : charClasses[static_cast<unsigned char>(ch)];
+    }
+    void BuildCharClasses();
+    // Steps over the word characters from the lookahead on, adding them to
+    // value.text (up to its limit): as Step and an append per character would.
+    void TakeWordChars();
+    uint8_t charClasses[256] = {};
+    bool charClassesValid = false;
+    const void* charClassKey = nullptr;
     void Report(DiagnosticSeverity severity, const std::string& text);
 
     std::vector<unsigned char> input; // bytes read from the stream, not yet scanned
