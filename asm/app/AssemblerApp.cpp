@@ -1,9 +1,13 @@
 #include "asm/app/AssemblerApp.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "asm/engine/Assembler.h"
 #include "asm/frontend/AsmBoolOption.h"
+#include "asm/frontend/MessageTable.h"
+#include "core/AtomicFile.h"
 #include "core/Getopt.h"
 #include "core/Paths.h"
 #include "packaging/Version.h"
@@ -12,6 +16,27 @@ void AssemblerApp::PrintBanner() {
     std::printf("cogforge %s - Propeller P8X32A macro assembler\n"
                 "Copyright (c) the cogforge developers\n\n",
                 cogforge::VERSION);
+}
+
+void AssemblerApp::PrintVersion() {
+    std::printf("cogforge %s\n", cogforge::VERSION);
+}
+
+// `--help` and `--version` before the file name; other words starting with
+// `--` are left to the option scanner. True when one was found and handled.
+bool AssemblerApp::ParseLongOptions(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help")
+            PrintUsage();
+        else if (word == "--version")
+            PrintVersion();
+        else
+            continue;
+        failureStatus = EXIT_OK;
+        return true;
+    }
+    return false;
 }
 
 void AssemblerApp::PrintUsage() {
@@ -42,6 +67,8 @@ bool AssemblerApp::RefuseOption(const char* format, int letter) {
 }
 
 bool AssemblerApp::ParseOptions(int argc, char** argv) {
+    if (ParseLongOptions(argc, argv))
+        return false;
     daReda::Getopt getopt(OptionString());
     for (;;) {
         int result = getopt.Next(argc, argv);
@@ -136,23 +163,46 @@ int AssemblerApp::Assemble() {
     Assembler assembler(options);
     assembler.includePaths = &includePaths; // searched, not owned
     bool opened = assembler.Assemble(inputName.c_str());
-
-    bool written = true;
-    // An image with an error in it would load and run as if it were sound.
-    if (assembler.errorCount > 0)
-        written = false;
-    else if (assembler.image.highWater > 0)
-        written = assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
-                                              assembler.clockFrequency);
-    else if (assembler.errorCount == 0)
-        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
+    // The dumps went to standard output: a full disk must not pass for a
+    // complete listing.
+    CheckStandardOutput(assembler);
+    // An image with an error in it would load and run as if it were sound;
+    // the last good image stays, older than the source.
+    if (opened && assembler.errorCount == 0)
+        WriteImage(assembler);
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
-    std::fflush(stdout);
-    // The count line does not include an unwritable image, but the status does.
-    return opened && written && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
+    bool countShown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
+}
+
+void AssemblerApp::WriteImage(Assembler& assembler) {
+    if (assembler.image.highWater == 0) {
+        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
+        return;
+    }
+    // Renaming the image over its own source would destroy the source.
+    for (const std::string& input : assembler.inputFiles) {
+        if (daReda::SameFile(outputName, input)) {
+            assembler.ReportRunError(ERROR_OUTPUT_IS_INPUT, outputName.c_str());
+            return;
+        }
+    }
+    std::string reason;
+    if (!assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
+                                     assembler.clockFrequency, &reason))
+        assembler.ReportRunError(ERROR_CANNOT_WRITE, outputName.c_str(), reason.c_str());
+}
+
+void AssemblerApp::CheckStandardOutput(Assembler& assembler) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return;
+    assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                             std::strerror(errno ? errno : EIO));
+    std::clearerr(stdout);
 }
 
 // The program's one application object; the process entry runs it.

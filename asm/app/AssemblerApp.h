@@ -10,6 +10,8 @@
 #include "core/Application.h"
 #include "core/PathList.h"
 
+class Assembler;
+
 class AssemblerApp : public daReda::Application {
 public:
     // Exit statuses of the program.
@@ -34,6 +36,7 @@ public:
     bool ParseOptions(int argc, char** argv);
     void PrintUsage();
     void PrintBanner();
+    void PrintVersion();
 
     // Everything before the last '.' of the name's final component, then
     // ".binary"; a final component without '.' gets ".binary" appended.
@@ -50,5 +53,8 @@ private:
     const char* OptionString();
     bool RefuseOption(const char* format, int letter);
     void AddSystemIncludePath();
+    bool ParseLongOptions(int argc, char** argv);
     int Assemble();
+    void WriteImage(Assembler& assembler);
+    void CheckStandardOutput(Assembler& assembler);
 };

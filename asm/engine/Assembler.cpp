@@ -23,8 +23,20 @@ Assembler::~Assembler() = default;
 // --- Reporting -------------------------------------------------------------
 
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
+    if (TooManyErrors())
+        return;
     std::string text = FormatMessageTextV(format, args);
     PrintError(CurrentFilename(), line, column, "%s", text.c_str());
+    if (++errorCount == MAX_ERRORS)
+        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+}
+
+void Assembler::ReportRunError(int code, ...) {
+    va_list args;
+    va_start(args, code);
+    std::string text = CodedErrorTextV(code, args);
+    va_end(args);
+    PrintError(nullptr, 0, 0, "%s", text.c_str());
     ++errorCount;
 }
 
@@ -180,7 +192,7 @@ bool Assembler::ChargeExpansion(const AsmLine& line) {
 }
 
 bool Assembler::ChargeExpansion(uint64_t cost, int line) {
-    if (ExpansionBudgetSpent())
+    if (ExpansionBudgetSpent() || TooManyErrors())
         return false;
     expansionCost += cost;
     if (!ExpansionBudgetSpent())

@@ -85,6 +85,9 @@ public:
     // Coded messages, printed as "A%04X: <message>".
     void ReportError(int line, int column, int code, ...);
     void ReportWarning(int line, int column, int code, ...);
+    // A coded error about the run as a whole (a file that cannot be read or
+    // written): no file or position is named.
+    void ReportRunError(int code, ...);
     // Error 24, "Expected <description> got <name of kindFound>"; a word
     // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
     void ReportExpected(int kindFound, int line, int column, const char* description,
@@ -126,7 +129,8 @@ public:
     void DefineConstant(const char* name, int64_t value);
 
     // --- State --------------------------------------------------------------
-    std::vector<std::string> filenames; // file-name stack, top at the back
+    std::vector<std::string> filenames;  // file-name stack, top at the back
+    std::vector<std::string> inputFiles; // every source file opened, as opened
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
@@ -164,6 +168,11 @@ public:
     // Deepest include nesting; an include below it is refused with an error.
     static constexpr int MAX_INCLUDE_DEPTH = 32;
 
+    // After this many errors nothing more is printed and the run stops: the
+    // rest would only be consequences of the first ones.
+    static constexpr uint32_t MAX_ERRORS = 1000;
+    bool TooManyErrors() const { return errorCount >= MAX_ERRORS; }
+
 private:
     // The table for the line's label; null, reported, for a local label
     // with no global label before it.
@@ -174,9 +183,12 @@ private:
     void RefuseCondition(const AsmLine& line);
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
+    void TakeTokenizerCounts(Tokenizer& fileTokenizer);
     void CloseBlocksLeftOpen(size_t openBefore);
     void DefineAddressSymbols(uint32_t hubAddress);
     bool FitsInHub(const AsmLine& line);
+    bool OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName, int line,
+                        int column);
     void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;
@@ -188,4 +200,5 @@ private:
     // Replays skip a block's owner, so nothing else changes.
     std::vector<std::unique_ptr<AsmLine>> blockOpeners;
     int includeDepth = 0;
+    bool hubOverflowReported = false;
 };

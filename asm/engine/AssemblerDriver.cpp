@@ -17,23 +17,48 @@
 #include "core/PathList.h"
 #include "core/Paths.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
-namespace {
-// A directory opens for reading like a file, and every read of it fails: it
-// would assemble as an empty source.
-bool IsDirectory(const char* path) {
+// A source must be a regular file: a directory reads as an empty source,
+// /dev/zero never ends and a FIFO without a writer blocks the open. Reports
+// at (line, column) why `path` cannot be read (`shownName` is the name the
+// source gave); a file that does not exist is reported by the caller.
+bool Assembler::OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName,
+                               int line, int column) {
+    const std::string native = daReda::ToNativePath(std::string(path));
     struct stat info;
-    return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    if (stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(EISDIR));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportError(line, column, ERROR_NOT_REGULAR_FILE, shownName);
+        return false;
+    }
+    errno = 0;
+    if (!file.Open(path, daReda::STREAM_READ)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    inputFiles.push_back(path);
+    return true;
 }
-} // namespace
 
 bool Assembler::Assemble(const char* fileName) {
     sourceStream = std::make_unique<daReda::FileStream>();
-    if (!fileName || IsDirectory(fileName) || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
-        ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
+    const uint32_t errorsBefore = errorCount;
+    if (!fileName || !OpenSourceFile(*sourceStream, fileName, fileName, 0, 0)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
         sourceStream.reset();
         return false;
     }
@@ -97,19 +122,31 @@ void Assembler::RunPass1(Tokenizer& fileTokenizer) {
     while (ParseLine()) {
     }
     CloseBlocksLeftOpen(openBefore);
-    // Reports made through the tokenizer count from here on.
+    TakeTokenizerCounts(fileTokenizer);
+}
+
+// Reports made through the tokenizer count from here on; once the run has
+// too many errors the tokenizer prints no more.
+void Assembler::TakeTokenizerCounts(Tokenizer& fileTokenizer) {
+    const bool wasTooMany = TooManyErrors();
     errorCount += static_cast<uint32_t>(fileTokenizer.errorCount);
     warningCount += static_cast<uint32_t>(fileTokenizer.warningCount);
+    fileTokenizer.errorCount = 0;
+    fileTokenizer.warningCount = 0;
+    if (TooManyErrors() && !wasTooMany)
+        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+    fileTokenizer.errorLimit = static_cast<int32_t>(TooManyErrors() ? 0 : MAX_ERRORS - errorCount);
 }
 
 void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
     hubWrites.Clear();
+    hubOverflowReported = false;
     // Every line is emitted against the cog base in force where it stands:
     // the `cog` and `cogbase` lines move it again as they are replayed.
     cogBase = CODE_START;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && !TooManyErrors(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
         DefineAddressSymbols(line.address);
@@ -159,8 +196,12 @@ bool Assembler::FitsInHub(const AsmLine& line) {
     // silently lose its bytes, so it is refused whole.
     if (line.size == 0 || static_cast<uint64_t>(line.address) + line.size <= ROMImage::HUB_SIZE)
         return true;
-    ReportErrorText(line.lineNumber, 0,
-                    "Code or data at $%04X runs past the end of hub memory ($8000)", line.address);
+    // Every line after the first one past the end is past it too: one report.
+    if (!hubOverflowReported)
+        ReportErrorText(line.lineNumber, 0,
+                        "Code or data at $%04X runs past the end of hub memory ($8000)",
+                        line.address);
+    hubOverflowReported = true;
     return false;
 }
 
@@ -196,13 +237,16 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     if (!ChargeExpansion(INCLUDE_COST, line))
         return false;
     std::string path = name;
-    if (includePaths && !includePaths->FindFile(name, path)) {
+    if (includePaths && !includePaths->FindFile(name, path) &&
+        !includePaths->FindExisting(name, path)) {
         ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
     daReda::FileStream file;
-    if (!file.Open(path.c_str(), daReda::STREAM_READ)) {
-        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
+    const uint32_t errorsBefore = errorCount;
+    if (!OpenSourceFile(file, path.c_str(), name, line, column)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
     AssemblyTokenizer fileTokenizer;

@@ -30,6 +30,9 @@ struct LabelPart {
 bool Assembler::ParseLine() {
     if (!tokenizer)
         return false;
+    TakeTokenizerCounts(*tokenizer);
+    if (TooManyErrors())
+        return false;
     int kind = tokenizer->NextToken();
     if (kind == TOKEN_EOL)
         return true; // a blank line makes no line record

@@ -1,6 +1,8 @@
 #include "asm/frontend/Tokenizer.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 
 #include "asm/frontend/MessageTable.h"
 #include "core/Stream.h"
@@ -62,10 +64,20 @@ bool Tokenizer::SetInput(daReda::Stream* input, const char* name) {
     lookahead = 0;
     inputNext = 0;
     inputEnd = 0;
+    SkipByteOrderMark();
     // The NUL taken as the current character here counts one column, so the
     // first character of line 1 is at column 3 (and after a line end at 2).
     Step();
     return true;
+}
+
+// Editors may start a UTF-8 file with the byte-order mark EF BB BF; it is
+// no part of the first line.
+void Tokenizer::SkipByteOrderMark() {
+    static const unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+    if (PeekByte() == mark[0] && inputEnd - inputNext >= 3 &&
+        std::equal(mark, mark + 3, input.begin() + static_cast<std::ptrdiff_t>(inputNext)))
+        inputNext += 3;
 }
 
 int Tokenizer::ReadByte() {
@@ -324,6 +336,10 @@ void Tokenizer::ReportError(int code, ...) {
 void Tokenizer::ReportErrorText(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (errorCount >= errorLimit) {
+        va_end(args);
+        return;
+    }
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
     if (errorHandler)

@@ -68,6 +68,9 @@ public:
     int32_t column = 1;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
+    // Errors past this many are neither printed nor counted (the engine
+    // stops a run after a fixed number of errors).
+    int32_t errorLimit = INT32_MAX;
     int current = 0;   // character being consumed, or END_OF_INPUT
     int lookahead = 0; // next character, or END_OF_INPUT
     Value value;
@@ -91,6 +94,7 @@ private:
     // more than the whole scan.
     static constexpr size_t INPUT_CHUNK = 16384;
 
+    void SkipByteOrderMark();
     int ReadByte();
     int PeekByte(); // the byte ReadByte would return, left unread
     bool RefillInput();

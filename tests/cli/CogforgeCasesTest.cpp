@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -136,10 +137,13 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs the program with args in workDir; its output goes to files beside it.
+// Runs the program with args in workDir; its output goes to files beside it,
+// standard output to `stdoutTo` instead when that is given (a device such as
+// /dev/full).
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                     const fs::path& captureDir) {
-    fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
+                     const fs::path& captureDir, const std::string& stdoutTo) {
+    fs::path outPath = stdoutTo.empty() ? captureDir / "stdout" : fs::path(stdoutTo);
+    fs::path errPath = captureDir / "stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(COGFORGE_PATH));
     for (const std::string& arg : args)
@@ -176,7 +180,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
         result.status = WEXITSTATUS(waitStatus);
     else if (WIFSIGNALED(waitStatus))
         result.status = 128 + WTERMSIG(waitStatus);
-    result.out = ReadFileOr(outPath, "");
+    result.out = stdoutTo.empty() ? ReadFileOr(outPath, "") : std::string();
     result.err = ReadFileOr(errPath, "");
     return result;
 }
@@ -185,10 +189,18 @@ class CogforgeCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(CogforgeCase, Run) {
     const fs::path caseDir = fs::path(CASES_DIR) / GetParam();
-    const fs::path captureDir = fs::path(SCRATCH_DIR) / GetParam();
+    // One directory per case, removed when the case ends.
+    const fs::path captureDir = SCRATCH_DIR + ("-" + GetParam());
     const fs::path scratch = captureDir / "work";
     fs::remove_all(captureDir);
     fs::create_directories(scratch);
+    struct RemoveAtEnd {
+        const fs::path& dir;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{captureDir};
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
     GenerateFiles(ReadFileOr(caseDir / "generate", ""), scratch);
@@ -203,7 +215,9 @@ TEST_P(CogforgeCase, Run) {
     std::vector<std::string> cwd = Lines(ReadFileOr(caseDir / "cwd", ""));
     fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
 
-    RunResult run = RunProgram(args, workDir, captureDir);
+    std::vector<std::string> stdoutTo = Lines(ReadFileOr(caseDir / "stdout-to", ""));
+    RunResult run =
+        RunProgram(args, workDir, captureDir, stdoutTo.empty() ? std::string() : stdoutTo.front());
 
     EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
     EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
