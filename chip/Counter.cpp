@@ -85,6 +85,18 @@ bool Counter::Trigger() const {
     }
 }
 
+// What the delay line holds once the pins have held `levels` two clocks.
+uint8_t Counter::SettledInputs(uint32_t levels) const {
+    const uint8_t a = Bit(levels, PinA());
+    const uint8_t older = (Mode() & 16) ? Bit(levels, PinB()) : a;
+    return static_cast<uint8_t>(older << 1 | a);
+}
+
+void Counter::InputsChanged(uint32_t levels) {
+    if (ReadsPins() && delayed != SettledInputs(levels))
+        settled = 0;
+}
+
 // One clock edge: the trigger comes from the inputs as latched before it.
 void Counter::Step(uint32_t levels) {
     const uint32_t mode = Mode();
@@ -115,6 +127,7 @@ void Counter::Advance(uint64_t to, uint32_t levels) {
     }
     // The delayed inputs settle within two clocks; from then on the trigger
     // is constant and the clocks add up in closed form.
+    InputsChanged(levels);
     while (synced < to && (mode & 0x18) && settled < 2)
         Step(levels);
     if (synced >= to)

@@ -62,8 +62,12 @@ void ChipState::UpdatePins(uint64_t at) {
         levels = newLevels;
         outputs = out;
         directions = dir;
-        if (newLevels != previous)
+        if (newLevels != previous) {
+            for (Cog& cog : cogs)
+                for (Counter& counter : cog.counter)
+                    counter.InputsChanged(newLevels);
             WakeWaiters(at);
+        }
         if (!listeners.empty()) {
             PinEvent event;
             event.clock = at;
