@@ -46,13 +46,12 @@ public:
     // (its 20 ms on RCFAST) and the cog's load.
     static constexpr uint64_t FEED_START = 50000000000ull; // 50 ms in picoseconds
 
-    Chip chip;
-
 private:
     void PinsChanged(const PinEvent& event);
     void Trace(const PinEvent& event, uint64_t time);
     uint64_t EndClock() const;
 
+    Chip chip;
     const CogsimOptions& options;
     std::FILE* out;
     I2cEeprom eeprom;
