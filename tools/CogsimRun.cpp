@@ -44,8 +44,8 @@ void CogsimRun::Feed(const std::vector<uint8_t>& bytes) {
         uartIn->line.Send(FEED_START, value);
 }
 
-void CogsimRun::RecordVcd(std::FILE* file, uint32_t hz) {
-    vcd = std::make_unique<VcdWriter>(file, 0xFFFFFFFFu, hz);
+void CogsimRun::RecordVcd(uint32_t hz) {
+    vcd = std::make_unique<VcdWriter>(0xFFFFFFFFu, hz);
     vcd->Begin(ChipTime::Now(chip), chip.PinLevels());
 }
 
