@@ -191,6 +191,15 @@ TEST_F(CogsimAppTest, EepromOnP28AndP29AcknowledgesItsAddress) {
     EXPECT_EQ(1, Run({"--until-pin", "16=1", "-t", "0.1", Path("i2c_other.binary")}).status);
 }
 
+TEST_F(CogsimAppTest, RomImageReplacesTheComputedRom) {
+    // A ROM of zeros has no interpreter to start the image: the blinker never runs.
+    std::ofstream(dir / "zeros.rom", std::ios::binary) << std::string(32768, '\0');
+    std::vector<std::string> args = {"--until-pin", "16=1", "-t", "0.6", Path("blink.binary")};
+    EXPECT_EQ(0, Run(args).status);
+    args.insert(args.begin(), {"--rom", Path("zeros.rom")});
+    EXPECT_EQ(1, Run(args).status);
+}
+
 TEST_F(CogsimAppTest, RunEndsWhenEveryCogHasStopped) {
     Result r = Run({"-t", "1000", "--dump-cog", "0", Path("stop.binary")});
     EXPECT_EQ(0, r.status) << r.err;
