@@ -17,7 +17,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_check
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-gui.supp:print_suppressions=0
 
 .PHONY: all deps demo test test-plain test-asan test-fuzz build-release build-test build-asan build-fuzz clean
-.PHONY: package windows
+.PHONY: package windows test-windows
 
 all: build-release
 
@@ -46,8 +46,8 @@ demo: build-release
 
 # The whole suite, then the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS, then
-# the Windows build of the command-line tools.
-test: test-plain test-asan test-fuzz windows
+# the Windows build of the command-line tools, run under Wine.
+test: test-plain test-asan test-fuzz test-windows
 
 test-plain: build-test
 	@cd $(TEST) && ctest --output-on-failure -j$(JOBS)
@@ -73,6 +73,11 @@ windows: deps
 		-DCMAKE_BUILD_TYPE=Release -DCOGFORGE_TESTS=OFF -DCOGFORGE_GUI=OFF >/dev/null
 	@cmake --build $(WINDOWS) -j$(JOBS) --target cogforge cogdis
 	@ls $(WINDOWS)/bin/*.exe
+
+# The Windows tools run under Wine on a bundled example (after test-plain,
+# whose cogforge writes the reference image).
+test-windows: windows build-test
+	@bash scripts/check-windows-tools.sh $(WINDOWS) $(TEST)/bin/cogforge
 
 # Benchmarks: release build, workloads, whole-process timings, micro-benchmarks,
 # simulated upload; writes docs/performance.md and its plot. Takes a few minutes.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Paths.h"
 
@@ -9,16 +10,19 @@ namespace daReda {
 
 namespace {
 
-// Whether path opens for reading as a file. On Linux fopen also opens a
-// directory, which is no source file: it is refused like a missing one.
+// Whether path names a readable file. Nothing is opened: opening a FIFO
+// without a writer would block. A directory is no source file: it is
+// refused like a missing one.
 bool IsReadable(const std::string& path) {
-    FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
-    if (!file)
-        return false;
+    const std::string native = ToNativePath(path);
     struct stat info;
-    bool isFile = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
-    std::fclose(file);
-    return isFile;
+    return stat(native.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+           access(native.c_str(), R_OK) == 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(ToNativePath(path).c_str(), &info) == 0;
 }
 
 } // namespace
@@ -36,10 +40,19 @@ bool PathList::FindFile(const char* name, char* out) const {
 }
 
 bool PathList::FindFile(const char* name, std::string& out) const {
+    return FindFirst(name, out, IsReadable);
+}
+
+bool PathList::FindExisting(const char* name, std::string& out) const {
+    return FindFirst(name, out, Exists);
+}
+
+bool PathList::FindFirst(const char* name, std::string& out,
+                         bool (*accept)(const std::string&)) const {
     out.clear();
     for (const char* directory : items) {
         out = ResolvePath(std::string(name ? name : ""), directory);
-        if (IsReadable(out))
+        if (accept(out))
             return true;
     }
     return false;

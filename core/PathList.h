@@ -20,6 +20,13 @@ public:
 
     // The same without a length limit.
     bool FindFile(const char* name, std::string& out) const;
+
+    // The first path under which `name` exists at all (a directory, an
+    // unreadable file), for saying why FindFile found nothing to read.
+    bool FindExisting(const char* name, std::string& out) const;
+
+private:
+    bool FindFirst(const char* name, std::string& out, bool (*accept)(const std::string&)) const;
 };
 
 } // namespace daReda

@@ -11,7 +11,8 @@
 // (opening it here fails). libftdi has no receive-queue status, so this layer
 // reads what the converter has into a small buffer of its own and reports
 // that; no read waits longer than a short USB timeout.
-// A non-root user needs a udev rule granting access to 0403:6001.
+// A non-root user needs a udev rule granting access to the converter
+// (packaging/60-propflash.rules).
 class LibFtdiDriver : public FTDIDriver {
 public:
     LibFtdiDriver();

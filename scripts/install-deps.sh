@@ -12,7 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev hyperfine time
     python3 python3-matplotlib
-    lintian desktop-file-utils shared-mime-info man-db g++-mingw-w64-x86-64
+    lintian desktop-file-utils shared-mime-info man-db g++-mingw-w64-x86-64 wine64
 )
 
 missing=()

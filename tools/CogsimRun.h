@@ -13,8 +13,8 @@
 #include "chip/Chip.h"
 #include "chip/io/EepromWiring.h"
 #include "chip/io/I2cEeprom.h"
-#include "chip/io/UartDecoder.h"
-#include "chip/io/UartEncoder.h"
+#include "chip/io/SerialInput.h"
+#include "chip/io/SerialOutput.h"
 #include "chip/io/VcdWriter.h"
 #include "tools/CogsimOptions.h"
 
@@ -57,8 +57,8 @@ private:
     std::FILE* out;
     I2cEeprom eeprom;
     std::unique_ptr<EepromWiring> eepromWiring;
-    std::vector<std::unique_ptr<UartDecoder>> decoders;
-    std::unique_ptr<UartEncoder> encoder;
+    std::vector<std::unique_ptr<SerialOutput>> uarts;
+    std::unique_ptr<SerialInput> uartIn;
     std::unique_ptr<VcdWriter> vcd;
     bool met = false;
 };

@@ -1,5 +1,6 @@
 #include "tools/DisassemblerApp.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/FileStream.h"
@@ -86,7 +87,14 @@ int DisassemblerApp::List(const char* fileName) {
         return EXIT_ERRORS;
     }
     std::string listing = ImageListing::Make(image, fileName);
-    std::fwrite(listing.data(), 1, listing.size(), out);
-    std::fflush(out);
+    // A listing cut short by a full disk must not pass for a whole one.
+    errno = 0;
+    bool written = std::fwrite(listing.data(), 1, listing.size(), out) == listing.size();
+    written = std::fflush(out) == 0 && written && !std::ferror(out);
+    if (!written) {
+        std::fprintf(err, "error: cannot write the listing: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return EXIT_ERRORS;
+    }
     return EXIT_OK;
 }

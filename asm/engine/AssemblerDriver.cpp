@@ -8,6 +8,7 @@
 #include "asm/engine/Directive.h"
 #include "asm/engine/Expression.h"
 #include "asm/engine/Instruction.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/AssemblyTokenizer.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/KeywordTable.h"
@@ -17,27 +18,94 @@
 #include "core/PathList.h"
 #include "core/Paths.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
-namespace {
-// A directory opens for reading like a file, and every read of it fails: it
-// would assemble as an empty source.
-bool IsDirectory(const char* path) {
+// A source must be a regular file: a directory reads as an empty source,
+// /dev/zero never ends and a FIFO without a writer blocks the open. Reports
+// at (line, column) why `path` cannot be read (`shownName` is the name the
+// source gave); a file that does not exist is reported by the caller.
+bool Assembler::OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName,
+                               int line, int column) {
+    const std::string native = daReda::ToNativePath(std::string(path));
     struct stat info;
+    if (stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(EISDIR));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportError(line, column, ERROR_NOT_REGULAR_FILE, shownName);
+        return false;
+    }
+    errno = 0;
+    if (!file.Open(path, daReda::STREAM_READ)) {
+        ReportError(line, column, ERROR_CANNOT_READ, shownName, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    inputFiles.push_back(path);
+    return true;
+}
+
+namespace {
+// A regular file that opens for reading.
+bool IsReadableFile(const char* path) {
+    struct stat info;
+    daReda::FileStream probe;
     return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+           S_ISREG(info.st_mode) && probe.Open(path, daReda::STREAM_READ);
+}
+
+// The -X dump shows each label's cog register beside its hub address.
+std::string CogAddressNote(const SymbolTable::Symbol& symbol) {
+    if (!symbol.line || symbol.value.type != VALUE_INT)
+        return std::string();
+    const uint32_t hub = static_cast<uint32_t>(symbol.value.integer);
+    if (hub < symbol.line->cogBase)
+        return std::string();
+    return FormatMessageText("cog $%03x\t", (hub - symbol.line->cogBase) >> 2);
 }
 } // namespace
 
 bool Assembler::Assemble(const char* fileName) {
     sourceStream = std::make_unique<daReda::FileStream>();
-    if (!fileName || IsDirectory(fileName) || !sourceStream->Open(fileName, daReda::STREAM_READ)) {
-        ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
+    if (fileName && std::string(fileName) == "-") {
+        // Standard input is read once: it is not a file to search or list.
+        if (!sourceStream->Attach(stdin, daReda::STREAM_READ)) {
+            ReportErrorText(0, 0, "file not found: %s", STANDARD_INPUT_NAME);
+            sourceStream.reset();
+            return false;
+        }
+        return AssembleStream(*sourceStream, STANDARD_INPUT_NAME);
+    }
+    const uint32_t errorsBefore = errorCount;
+    if (!fileName || !OpenSourceFile(*sourceStream, fileName, fileName, 0, 0)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(0, 0, "file not found: %s", fileName ? fileName : "");
         sourceStream.reset();
         return false;
     }
+    filePaths.push_back(fileName);
+    NoteFileRead(fileName);
     return AssembleStream(*sourceStream, fileName);
+}
+
+void Assembler::NoteFileRead(const std::string& name) {
+    if (std::find(filesRead.begin(), filesRead.end(), name) == filesRead.end())
+        filesRead.push_back(name);
+}
+
+void Assembler::DefinePredefinedConstants() {
+    for (const auto& constant : predefinedConstants)
+        DefineConstant(constant.first.c_str(), constant.second);
 }
 
 bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
@@ -48,6 +116,7 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
     address = CODE_START;
     cogBase = CODE_START;
     DefineConstant("__COGFORGE", VERSION);
+    DefinePredefinedConstants();
     if (!clockModeSet)
         clockMode = 0;
     if (!clockFrequencySet) {
@@ -61,6 +130,10 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
         std::printf("   Pass 1 ...\n");
     expression = std::make_unique<DefaultExpression>();
 
+    if (HasOption(optionListing))
+        listing = std::make_unique<Listing>();
+    if (listing)
+        listing->BeginFile(fileName ? fileName : "<no filename>");
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     if (!fileTokenizer.SetInput(&stream, fileName))
@@ -71,6 +144,8 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
     // it starts there as pass 1 did: lines before a pushfn name the main file.
     const std::vector<std::string> pass1Filenames = filenames;
     RunPass1(fileTokenizer);
+    if (listing)
+        listing->EndFile();
     if (errorCount == 0) {
         if (progress)
             std::printf("   Pass 2 ...\n");
@@ -84,6 +159,9 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
 void Assembler::SetUpTokenizer(Tokenizer& fileTokenizer) {
     fileTokenizer.errorHandler = PrintError;
     fileTokenizer.warningHandler = PrintWarning;
+    fileTokenizer.sink = this;
+    fileTokenizer.startPositions = HasOption(optionGccMessages);
+    fileTokenizer.echo = listing ? listing->CurrentText() : nullptr;
     if (auto* assembly = dynamic_cast<AssemblyTokenizer*>(&fileTokenizer)) {
         assembly->extension = expression.get();
         if (expression)
@@ -97,39 +175,68 @@ void Assembler::RunPass1(Tokenizer& fileTokenizer) {
     while (ParseLine()) {
     }
     CloseBlocksLeftOpen(openBefore);
-    // Reports made through the tokenizer count from here on.
+    TakeTokenizerCounts(fileTokenizer);
+}
+
+// Reports made through the tokenizer count from here on; once the run has
+// too many errors the tokenizer prints no more.
+void Assembler::TakeTokenizerCounts(Tokenizer& fileTokenizer) {
+    const bool wasTooMany = TooManyErrors();
     errorCount += static_cast<uint32_t>(fileTokenizer.errorCount);
     warningCount += static_cast<uint32_t>(fileTokenizer.warningCount);
+    fileTokenizer.errorCount = 0;
+    fileTokenizer.warningCount = 0;
+    if (TooManyErrors() && !wasTooMany)
+        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+    fileTokenizer.errorLimit = static_cast<int32_t>(TooManyErrors() ? 0 : MAX_ERRORS - errorCount);
 }
 
 void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
     hubWrites.Clear();
+    hubOverflowReported = false;
     // Every line is emitted against the cog base in force where it stands:
     // the `cog` and `cogbase` lines move it again as they are replayed.
     cogBase = CODE_START;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && !TooManyErrors(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
+        context = line.context;
         DefineAddressSymbols(line.address);
         if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
             line.labelSymbol->table == &symbols && !line.isMacroLocal)
             currentLabel = line.labelSymbol;
         if (line.directive) {
             line.directive->Replay(*this, line);
+            line.cogBase = cogBase;
             if (FitsInHub(line)) {
                 CheckOverwrite(line);
                 line.directive->Emit(*this, line, image);
             }
         }
+        line.cogBase = cogBase;
+        if (listing)
+            listing->Emitted(line, image);
         if (line.size > 0 && line.address < CODE_START)
             ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
     }
+    context = -1;
     if (HasOption(optionDumpLines))
         DumpLines();
     if (HasOption(optionDumpSymbols))
-        symbols.Dump(0, nullptr);
+        symbols.Dump(0, nullptr, stdout, CogAddressNote);
+}
+
+bool Assembler::IsInstructionAt(uint32_t hubAddress) {
+    if (!instructionAddressesKnown) {
+        for (const auto& line : lines) {
+            if (line->instruction && line->size > 0)
+                instructionAddresses.insert(line->address);
+        }
+        instructionAddressesKnown = true;
+    }
+    return instructionAddresses.count(hubAddress) > 0;
 }
 
 // A block still open when its file ends is never expanded: everything after
@@ -159,8 +266,12 @@ bool Assembler::FitsInHub(const AsmLine& line) {
     // silently lose its bytes, so it is refused whole.
     if (line.size == 0 || static_cast<uint64_t>(line.address) + line.size <= ROMImage::HUB_SIZE)
         return true;
-    ReportErrorText(line.lineNumber, 0,
-                    "Code or data at $%04X runs past the end of hub memory ($8000)", line.address);
+    // Every line after the first one past the end is past it too: one report.
+    if (!hubOverflowReported)
+        ReportErrorText(line.lineNumber, 0,
+                        "Code or data at $%04X runs past the end of hub memory ($8000)",
+                        line.address);
+    hubOverflowReported = true;
     return false;
 }
 
@@ -195,25 +306,31 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     }
     if (!ChargeExpansion(INCLUDE_COST, line))
         return false;
-    std::string path = name;
-    if (includePaths && !includePaths->FindFile(name, path)) {
-        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
-        return false;
-    }
+    const std::string path = FindInclude(name);
     daReda::FileStream file;
-    if (!file.Open(path.c_str(), daReda::STREAM_READ)) {
-        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
+    const uint32_t errorsBefore = errorCount;
+    if (path.empty() || !OpenSourceFile(file, path.c_str(), name, line, column)) {
+        if (errorCount == errorsBefore)
+            ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
+    // Classic messages show the base name only, which the name as written
+    // gives; GCC-style messages name the file where it was found.
+    const std::string found = NameInMessages(path);
+    const std::string shown = HasOption(optionGccMessages) ? found : name;
+    NoteFileRead(found);
+    EnterContext(nullptr, line, column);
+    if (listing)
+        listing->BeginFile(found, expansionOwner != nullptr);
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
-    if (!fileTokenizer.SetInput(&file, name))
-        return false;
-    PushFilename(name);
+    fileTokenizer.SetInput(&file, shown.c_str());
+    PushFilename(shown.c_str());
+    filePaths.push_back(path);
 
     // Bracketing lines keep the file-name stack in step in pass 2.
     auto pushLine = MakeDriverLine("pushfn");
-    pushLine->operands.Add(TOKEN_STRING, Value::String(name), 0, 0);
+    pushLine->operands.Add(TOKEN_STRING, Value::String(shown.c_str()), 0, 0);
     auto popLine = MakeDriverLine("popfn");
     AddLine(std::move(pushLine));
 
@@ -226,9 +343,41 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     tokenizer = saved;
 
     file.Close();
+    filePaths.pop_back();
+    if (listing)
+        listing->EndFile();
+    LeaveContext();
     AddLine(std::move(popLine));
     PopFilename();
     return result;
+}
+
+// The include path in order, then the directory of the file holding the
+// include line. When nothing readable is found: the first path where the
+// name exists at all, so that opening it says why (a directory, no
+// permission), or "" when it exists nowhere.
+std::string Assembler::FindInclude(const char* name) const {
+    std::string path = name;
+    if (includePaths ? includePaths->FindFile(name, path) : IsReadableFile(name))
+        return path;
+    std::string directory;
+    if (!filePaths.empty() && daReda::DirectoryOf(filePaths.back().c_str(), directory)) {
+        const std::string beside = daReda::ResolvePath(std::string(name), directory.c_str());
+        if (IsReadableFile(beside.c_str()))
+            return beside;
+    }
+    if (!includePaths)
+        return name;
+    return includePaths->FindExisting(name, path) ? path : std::string();
+}
+
+// A path found under the current directory is named relative to it.
+std::string Assembler::NameInMessages(const std::string& path) const {
+    const std::string here = daReda::CurrentDirectory();
+    if (!here.empty() && path.size() > here.size() + 1 && path.compare(0, here.size(), here) == 0 &&
+        path[here.size()] == '/')
+        return path.substr(here.size() + 1);
+    return path;
 }
 
 // --- Clock settings ------------------------------------------------------------

@@ -1,33 +1,16 @@
 #include "asm/engine/ROMImage.h"
 
-#include "asm/frontend/DiagnosticPrinters.h"
+#include "core/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 const uint8_t ROMImage::headerTemplate[ROMImage::CODE_START] = {
     0x00, 0x1B, 0xB7, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x00, 0x35, 0x37, 0x04, 0x35, 0x2C, 0x00, 0x00, 0x00,
 };
-
-namespace {
-
-bool WriteZeros(FILE* file, uint32_t count) {
-    static const uint8_t zeros[256] = {};
-    while (count > 0) {
-        size_t chunk = std::min<uint32_t>(count, sizeof zeros);
-        if (fwrite(zeros, 1, chunk, file) != chunk)
-            return false;
-        count -= static_cast<uint32_t>(chunk);
-    }
-    return true;
-}
-
-} // namespace
 
 uint32_t ROMImage::Write(uint32_t address, const uint8_t* bytes, uint32_t length) {
     // Hub memory ends at `limit`: bytes past it would be lost on the chip, so
@@ -146,7 +129,7 @@ void ROMImage::PadToLong() {
         Write(highWater, zeros, 4 - partial);
 }
 
-bool ROMImage::WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency) {
+std::vector<uint8_t> ROMImage::FileBytes(uint8_t clockMode, uint32_t clockFrequency) {
     Write(0, headerTemplate, sizeof headerTemplate);
     WriteLong(HEADER_CLOCK_FREQUENCY, clockFrequency);
     WriteByte(HEADER_CLOCK_MODE, clockMode);
@@ -158,28 +141,20 @@ bool ROMImage::WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clo
     WriteWord(HEADER_PROGRAM_LENGTH, static_cast<uint16_t>(end - 16));
     WriteByte(HEADER_CHECKSUM, Checksum()); // computed while the byte still holds 0
 
-    FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
-    if (!file) {
-        PrintError(fileName, 0, 0, "Failed to open file for writing");
-        return false;
-    }
-    bool written = true;
-    for (size_t i = 0; i < pages.size() && written; ++i) {
-        const Page& page = *pages[i];
-        written = std::fwrite(page.data.data(), 1, page.data.size(), file) == page.data.size();
-        if (written && i + 1 < pages.size())
-            written = WriteZeros(file, pages[i + 1]->base - page.End());
-    }
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written) {
-        // A short file would load as a corrupt program: say so, do not keep it.
-        // Only a regular file is removed: the output may be a device such as
-        // /dev/full, whose node must survive a failed write.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(fileName, ignored))
-            std::remove(fileName);
-        PrintError(fileName, 0, 0, "Failed to write file");
-    }
+    std::vector<uint8_t> bytes(highWater, 0); // gaps between pages read as zeros
+    for (const auto& page : pages)
+        std::copy(page->data.begin(), page->data.end(), bytes.begin() + page->base);
+    return bytes;
+}
+
+bool ROMImage::WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency,
+                           std::string* reason) {
+    const std::vector<uint8_t> bytes = FileBytes(clockMode, clockFrequency);
+    std::string why;
+    bool written = fileName && daReda::WriteWholeFile(fileName, bytes.data(), bytes.size(), why);
+    if (!fileName)
+        why = "no file name";
+    if (!written && reason)
+        *reason = why;
     return written;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ROMImage {
@@ -74,10 +75,14 @@ public:
     void Clear();
 
     // Completes the header (template, clock, area fields, checksum), pads the
-    // image with zeros to a whole number of longs and writes the file. When the file cannot be
-    // created, prints "Failed to open file for writing" for it through the error printer
-    // (uncounted) and returns false.
-    bool WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency);
+    // image with zeros to a whole number of longs and returns the file's
+    // bytes, from hub address 0 to the end of the image.
+    std::vector<uint8_t> FileBytes(uint8_t clockMode, uint32_t clockFrequency);
+    // Writes FileBytes to the file as a whole (daReda::WriteWholeFile): a
+    // failed write leaves the file as it was. False on failure, with the
+    // system's reason in *reason when given; nothing is printed.
+    bool WriteBinary(const char* fileName, uint8_t clockMode, uint32_t clockFrequency,
+                     std::string* reason = nullptr);
 
     // Byte at hub `address` as the file would hold it (0 where never written).
     uint8_t ByteAt(uint32_t address) const;

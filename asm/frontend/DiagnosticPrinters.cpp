@@ -45,3 +45,32 @@ void PrintWarning(const char* fileName, int line, int column, const char* format
     PrintWarningV(fileName, line, column, format, args);
     va_end(args);
 }
+
+void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const char* fileName,
+                     int line, int column, const std::string& text) {
+    if (severity == SEVERITY_NONE)
+        return;
+    if (format == FORMAT_CLASSIC) {
+        if (severity == SEVERITY_ERROR)
+            PrintError(fileName, line, column, "%s", text.c_str());
+        else if (severity == SEVERITY_WARNING)
+            PrintWarning(fileName, line, column, "%s", text.c_str());
+        else
+            std::fprintf(stderr, "%s(%d,%d) note: %s\n",
+                         fileName ? DisplayName(fileName).c_str() : "<no filename>", line, column,
+                         text.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    const char* kind = severity == SEVERITY_ERROR     ? "error"
+                       : severity == SEVERITY_WARNING ? "warning"
+                                                      : "note";
+    std::string place = fileName ? fileName : "cogforge";
+    if (fileName && line > 0) {
+        place += ":" + std::to_string(line);
+        if (column > 0)
+            place += ":" + std::to_string(column);
+    }
+    std::fprintf(stderr, "%s: %s: %s\n", place.c_str(), kind, text.c_str());
+    std::fflush(stderr);
+}

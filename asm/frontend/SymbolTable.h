@@ -59,7 +59,10 @@ public:
     std::string UniqueName(const char* prefix) const;
 
     // Prints the table for the symbol dump (title null: "Dumping Symbol Table").
-    void Dump(int indent, const char* title, FILE* out = stdout) const;
+    // `labelNote`, when given, adds its text after a label's value.
+    using LabelNote = std::string (*)(const Symbol& label);
+    void Dump(int indent, const char* title, FILE* out = stdout,
+              LabelNote labelNote = nullptr) const;
 
     bool CaseSensitive() const { return caseSensitive; }
     int Count() const { return static_cast<int>(symbols.size()); }

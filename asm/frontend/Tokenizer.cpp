@@ -1,6 +1,8 @@
 #include "asm/frontend/Tokenizer.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 
 #include "asm/frontend/MessageTable.h"
 #include "core/Stream.h"
@@ -62,10 +64,20 @@ bool Tokenizer::SetInput(daReda::Stream* input, const char* name) {
     lookahead = 0;
     inputNext = 0;
     inputEnd = 0;
+    SkipByteOrderMark();
     // The NUL taken as the current character here counts one column, so the
     // first character of line 1 is at column 3 (and after a line end at 2).
     Step();
     return true;
+}
+
+// Editors may start a UTF-8 file with the byte-order mark EF BB BF; it is
+// no part of the first line.
+void Tokenizer::SkipByteOrderMark() {
+    static const unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+    if (PeekByte() == mark[0] && inputEnd - inputNext >= 3 &&
+        std::equal(mark, mark + 3, input.begin() + static_cast<std::ptrdiff_t>(inputNext)))
+        inputNext += 3;
 }
 
 int Tokenizer::ReadByte() {
@@ -88,6 +100,8 @@ bool Tokenizer::RefillInput() {
     const int32_t got = stream->Read(input.data(), static_cast<int32_t>(input.size()));
     inputNext = 0;
     inputEnd = got > 0 ? static_cast<size_t>(got) : 0;
+    if (echo && inputEnd > 0)
+        echo->append(reinterpret_cast<const char*>(input.data()), inputEnd);
     return inputEnd > 0;
 }
 
@@ -131,6 +145,19 @@ void Tokenizer::SkipOrdinaryBytes() {
     inputNext += count;
 }
 
+void Tokenizer::MarkTokenStart() {
+    // After a line end the lookahead opens the next line. Otherwise it
+    // follows the current character, whose true column is `column` less one
+    // (the first character of line 1 is at column 3, of any later line at 2).
+    if (IsLineEnd(current)) {
+        startLine = line + 1;
+        startColumn = 1;
+        return;
+    }
+    startLine = line;
+    startColumn = column - (line == 1 ? 2 : 1) + 1;
+}
+
 bool Tokenizer::IsSeparator(int ch) {
     return ch == END_OF_INPUT || IsBlank(ch) || IsLineEnd(ch);
 }
@@ -143,6 +170,7 @@ int Tokenizer::NextToken() {
     // means nothing is left to scan.
     if (!stream || lookahead == END_OF_INPUT)
         return TOKEN_EOF;
+    MarkTokenStart();
     if (IsBlank(lookahead))
         return ScanWhitespace();
     Step();
@@ -173,6 +201,8 @@ int Tokenizer::SkipComment() {
     // The line end stays current, so the caller returns TOKEN_EOL for it.
     while (!IsLineEnd(current)) {
         SkipOrdinaryBytes();
+        if (IsLineEnd(lookahead))
+            MarkTokenStart(); // the line end is the token
         Step();
         if (current == END_OF_INPUT)
             return 0;
@@ -324,11 +354,13 @@ void Tokenizer::ReportError(int code, ...) {
 void Tokenizer::ReportErrorText(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (errorCount >= errorLimit) {
+        va_end(args);
+        return;
+    }
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (errorHandler)
-        errorHandler(FileName(), line, column, "%s", text.c_str());
-    ++errorCount;
+    Report(SEVERITY_ERROR, text);
 }
 
 void Tokenizer::ReportWarningText(const char* format, ...) {
@@ -336,7 +368,19 @@ void Tokenizer::ReportWarningText(const char* format, ...) {
     va_start(args, format);
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (warningHandler)
-        warningHandler(FileName(), line, column, "%s", text.c_str());
-    ++warningCount;
+    Report(SEVERITY_WARNING, text);
+}
+
+void Tokenizer::Report(DiagnosticSeverity severity, const std::string& text) {
+    if (sink) {
+        severity = sink->Report(severity, FileName(), TokenLine(), TokenColumn(), text);
+    } else {
+        DiagnosticPrinter printer = severity == SEVERITY_ERROR ? errorHandler : warningHandler;
+        if (printer)
+            printer(FileName(), line, column, "%s", text.c_str());
+    }
+    if (severity == SEVERITY_ERROR)
+        ++errorCount;
+    else if (severity == SEVERITY_WARNING)
+        ++warningCount;
 }

@@ -36,6 +36,16 @@ public:
     // position of its last character. Returns a TokenKind or an operator kind.
     int NextToken();
 
+    // The position messages and recorded tokens give for the token just
+    // scanned: line/column as above, or with `startPositions` the line and
+    // 1-based column of its first character (a line end after a comment: the
+    // line end itself).
+    int32_t TokenLine() const { return startPositions ? startLine : line; }
+    int32_t TokenColumn() const { return startPositions ? startColumn : column; }
+    // The first character's position whatever the mode.
+    int32_t StartLine() const { return startLine; }
+    int32_t StartColumn() const { return startColumn; }
+
     // value.text when the value is a string, else nullptr.
     const char* StringValue() const { return value.StringOrNull(); }
     // The file name given to SetInput, or nullptr.
@@ -68,11 +78,21 @@ public:
     int32_t column = 1;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
+    // Errors past this many are neither printed nor counted (the engine
+    // stops a run after a fixed number of errors).
+    int32_t errorLimit = INT32_MAX;
     int current = 0;   // character being consumed, or END_OF_INPUT
     int lookahead = 0; // next character, or END_OF_INPUT
     Value value;
     DiagnosticPrinter errorHandler;
     DiagnosticPrinter warningHandler;
+    // When set, reports go here instead of the two handlers, and are counted
+    // as it says (a warning may count as an error, or not at all).
+    DiagnosticSink* sink = nullptr;
+    bool startPositions = false;
+    // Every block of input read is appended here when set (a listing shows
+    // the source text).
+    std::string* echo = nullptr;
 
 protected:
     // Moves one character on: current takes the lookahead, a new lookahead is
@@ -85,12 +105,19 @@ protected:
     // True for blank, tab, CR, LF and the end of input: where a word or number
     // always ends.
     static bool IsSeparator(int ch);
+    // True position (1-based column) of the lookahead character, where the
+    // next token starts.
+    void MarkTokenStart();
+
+    int32_t startLine = 1;
+    int32_t startColumn = 1;
 
 private:
     // Input is read in chunks: a call into the stream per byte would cost
     // more than the whole scan.
     static constexpr size_t INPUT_CHUNK = 16384;
 
+    void SkipByteOrderMark();
     int ReadByte();
     int PeekByte(); // the byte ReadByte would return, left unread
     bool RefillInput();
@@ -98,6 +125,7 @@ private:
     int ScanQuotedString();
     int ScanWord();
     int ScanDigits(int radix);
+    void Report(DiagnosticSeverity severity, const std::string& text);
 
     std::vector<unsigned char> input; // bytes read from the stream, not yet scanned
     size_t inputNext = 0;

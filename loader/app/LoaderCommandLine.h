@@ -12,23 +12,43 @@ enum RunMode : int32_t {
     MODE_GUI = 2,
 };
 
+// The exit statuses of a command-line run, by the cause of its end.
+enum ExitStatus : int {
+    EXIT_DONE = 0,
+    EXIT_FAILED = 1,         // a refused command line, a transfer error
+    EXIT_NO_BOARD = 2,       // no converter, or no chip answering behind it
+    EXIT_PORT = 3,           // the port is busy or not permitted
+    EXIT_BAD_IMAGE = 4,      // the file is not a loadable image
+    EXIT_RAM_CHECKSUM = 5,   // the chip refused the image's checksum
+    EXIT_EEPROM_PROGRAM = 6, // programming the EEPROM failed
+    EXIT_EEPROM_VERIFY = 7,  // the EEPROM did not verify
+    EXIT_CANCELLED = 8,      // Ctrl-C
+};
+
 // What propflash was asked to do: "propflash [options] <filename>" read with
-// the option string "PBeo:", or the dialog when there are no arguments.
+// the options of the option table (LoaderCommandLine.cpp), or the dialog when
+// there are no arguments.
 struct LoaderCommandLine {
     int32_t runMode = MODE_GUI;
     std::string fileName;   // empty until a file is named
     std::string outputName; // from -o; kept, used by no mode
     bool programEeprom = false;
+    bool terminal = false; // -c: stay on the terminal even with a display
+    std::string port;      // -p: a port or serial number; empty: try each
+    int32_t resetLine = 0; // -R: PropLoader::RESET_DTR or RESET_RTS
 
     // Reads argv; shows the usage or the option's error through ui and
     // answers false when the command line is not usable.
     bool Parse(int argc, char* const* argv, LoaderUi& ui);
 
     // Runs the command-line modes (upload, boot loader); the result is the
-    // process exit status: 0 after a successful upload, 1 after any failure,
-    // whose text has been shown through ui.
+    // process exit status (ExitStatus), after any failure's text has been
+    // shown through ui. Ctrl-C cancels the upload.
     int RunWithoutDialog(LoaderUi& ui) const;
 };
+
+// Whether the arguments ask for the terminal (-c), read without a word.
+bool WantsTerminal(int argc, char* const* argv);
 
 // The banner and the usage text.
 wxString LoaderBanner();

@@ -1,22 +1,28 @@
 #include "loader/app/LoaderSession.h"
 
+#include "loader/MillisecondClock.h"
+#include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
 
-void LoaderSession::Connect() {
+void LoaderSession::NewLoader() {
     Drop();
     loader = std::make_unique<PropLoader>();
+    loader->port = port;
+    loader->resetLine = resetLine;
     loader->progressCallback = ProgressToDialog;
     loader->progressUser = this;
+}
+
+void LoaderSession::Connect() {
+    NewLoader();
     loader->Connect();
 }
 
-bool LoaderSession::Upload(const std::string& path, bool programEeprom, LoaderUi& ui,
-                           wxWindow* parent, const wxString& message) {
-    if (!loader->LoadFile(path.c_str())) {
-        return false;
-    }
+wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
+                               const wxString& message) {
     progress = ui.OpenProgress(parent, message);
+    const uint64_t start = NowMilliseconds();
     try {
         loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
                                      : PropLoader::COMMAND_RAM_RUN);
@@ -25,7 +31,7 @@ bool LoaderSession::Upload(const std::string& path, bool programEeprom, LoaderUi
         throw;
     }
     progress.reset();
-    return true;
+    return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
 }
 
 void LoaderSession::Drop() {
@@ -34,4 +40,9 @@ void LoaderSession::Drop() {
         loader->device.CloseDevice();
         loader.reset();
     }
+}
+
+wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds) {
+    return wxString::Format(LoaderTexts::DONE_LINE, int(longCount),
+                            programEeprom ? "EEPROM" : "RAM", double(milliseconds) / 1000.0);
 }

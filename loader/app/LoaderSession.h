@@ -16,19 +16,27 @@ class wxWindow;
 struct LoaderSession {
     std::unique_ptr<PropLoader> loader;     // null while disconnected
     std::unique_ptr<ProgressView> progress; // null unless an upload runs
+    // How new loaders find and reset the board.
+    std::string port;
+    PropLoader::ResetLine resetLine = PropLoader::RESET_DTR;
 
-    // Drops the old connection and opens a new one, whose uploads report to
-    // this session's progress display. A PropLoaderError passes on with the
-    // new loader still set; the caller drops it.
+    // Drops the old connection and makes a new, unconnected loader whose
+    // uploads report to this session's progress display.
+    void NewLoader();
+
+    // NewLoader, then connects. A PropLoaderError passes on with the new
+    // loader still set; the caller drops it.
     void Connect();
 
-    // Loads the image file at path and uploads it to the chip's RAM, or has
-    // it programmed into the EEPROM, with a progress display opened through
-    // ui that is closed again however the upload ends. False, with nothing
-    // sent, when the file cannot be read; image and protocol errors raise.
-    bool Upload(const std::string& path, bool programEeprom, LoaderUi& ui, wxWindow* parent,
-                const wxString& message);
+    // Uploads the loaded image to the chip's RAM, or has it programmed into
+    // the EEPROM, with a progress display opened through ui that is closed
+    // again however the upload ends. Returns the closing line ("Done: ...").
+    wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
 
-    // Closes the device and forgets the connection.
+    // Closes the device (releasing its modem lines) and forgets the
+    // connection.
     void Drop();
 };
+
+// "Done: 8192 longs to RAM in 7.9 s".
+wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds);

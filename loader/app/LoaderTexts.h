@@ -13,13 +13,13 @@ constexpr const char* CAPTION = "Quellon Loader";
 constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
 constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
-constexpr const char* USAGE_BODY = "Usage: propflash [options] <filename>\n\n"
-                                   "Options:\n"
-                                   "  -P             Invoke Prop Loader\n"
-                                   "Proploader Specific:\n"
-                                   "  -e             Program EEPROM\n";
+constexpr const char* USAGE_LINE = "Usage: propflash [options] <filename>\n\n";
+constexpr const char* USAGE_OPTIONS = "Options:\n";
+constexpr const char* USAGE_PROPLOADER = "Proploader Specific:\n";
 
 constexpr const char* MISSING_ARGUMENT = "Option %c requires argument";
+constexpr const char* BAD_RESET_LINE = "Option R takes dtr or rts\n%s";
+constexpr const char* DONE_LINE = "Done: %d longs to %s in %.1f s";
 constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
 constexpr const char* BOOTLOADER_UNSUPPORTED =
     "Bootloader command line options are not yet supported";
@@ -31,13 +31,14 @@ constexpr const char* WRONG_FILE = "I asked for Propeller Binary files. I have n
 constexpr const char* PROGRESS_TITLE = "Please Wait";
 constexpr const char* PROGRESS_COMMAND_LINE = "Writing Program Memory ...";
 constexpr const char* PROGRESS_DIALOG = "Writing RAM ...";
+constexpr const char* PROGRESS_EEPROM = "Programming EEPROM ...";
 
 constexpr const char* DIALOG_TITLE = "Prop Loader";
 constexpr const char* COMMANDS_BOX = "Commands";
 constexpr const char* FIRMWARE_BOX = "Prop Loader Firmware";
 constexpr const char* CONNECT_INITIAL = "&Connect";
-constexpr const char* CONNECT = "Connect";
-constexpr const char* DISCONNECT = "Disconnect";
+constexpr const char* CONNECT = "&Connect";
+constexpr const char* DISCONNECT = "&Disconnect";
 constexpr const char* WRITE_RAM = "&Write Ram";
 constexpr const char* PROGRAM_EEPROM = "&Program EEPROM";
 constexpr const char* VERSION_UNKNOWN = "Version - Unknown";

@@ -2,6 +2,7 @@
 
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
+#include "loader/app/ProgressToDialog.h"
 
 #include <exception>
 #include <string>
@@ -32,12 +33,24 @@ PropLoaderDlg::PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& ti
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnWriteRam, this, ID_WRITE_RAM);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnProgramEeprom, this, ID_PROGRAM_EEPROM);
+    cancelPoll.SetOwner(this);
+    Bind(wxEVT_TIMER, &PropLoaderDlg::OnCancelPoll, this);
     writeRamButton->Disable();
     programEepromButton->Disable();
 }
 
 PropLoaderDlg::~PropLoaderDlg() {
+    StopUpload();
     session.Drop();
+}
+
+// Cancels a running upload and waits for its thread.
+void PropLoaderDlg::StopUpload() {
+    cancelPoll.Stop();
+    if (worker.joinable()) {
+        session.loader->Cancel();
+        worker.join();
+    }
 }
 
 void PropLoaderDlg::BuildLayout() {
@@ -56,9 +69,17 @@ void PropLoaderDlg::BuildLayout() {
     connectButton = NewButton(box, ID_CONNECT, LoaderTexts::CONNECT_INITIAL);
     writeRamButton = NewButton(box, ID_WRITE_RAM, LoaderTexts::WRITE_RAM);
     programEepromButton = NewButton(box, ID_PROGRAM_EEPROM, LoaderTexts::PROGRAM_EEPROM);
-    commands->Add(connectButton, wxSizerFlags(0));
-    commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT, 5));
-    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT, 5));
+    // Wide enough for either of its labels, so relabelling it never pushes
+    // the other buttons out of the box.
+    wxSize widest = connectButton->GetBestSize();
+    connectButton->SetLabel(LoaderTexts::DISCONNECT);
+    widest.IncTo(connectButton->GetBestSize());
+    connectButton->SetLabel(LoaderTexts::CONNECT_INITIAL);
+    connectButton->SetMinSize(widest);
+    // A margin at either end keeps the buttons off the box's frame.
+    commands->Add(connectButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
     top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
     auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);
@@ -77,6 +98,7 @@ void PropLoaderDlg::BuildLayout() {
 }
 
 void PropLoaderDlg::OnClose(wxCloseEvent&) {
+    StopUpload();
     Destroy();
 }
 
@@ -106,6 +128,7 @@ void PropLoaderDlg::ShowConnected() {
     versionText->SetLabel(
         wxString::Format(LoaderTexts::VERSION_KNOWN, int(session.loader->version)));
     connectButton->SetLabel(LoaderTexts::DISCONNECT);
+    connectButton->Enable();
     writeRamButton->Enable();
     programEepromButton->Enable();
     Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
@@ -115,6 +138,7 @@ void PropLoaderDlg::ShowConnected() {
 
 void PropLoaderDlg::ResetControls() {
     connectButton->SetLabel(LoaderTexts::CONNECT);
+    connectButton->Enable();
     writeRamButton->Disable();
     programEepromButton->Disable();
     // Unbinding what is not bound does nothing, so this holds from either state.
@@ -132,8 +156,8 @@ void PropLoaderDlg::OnProgramEeprom(wxCommandEvent&) {
 }
 
 void PropLoaderDlg::DoUpload(bool programEeprom) {
-    if (!session.loader) {
-        return; // the buttons are disabled while disconnected
+    if (!session.loader || IsUploading()) {
+        return; // the buttons are disabled while disconnected or uploading
     }
     LoaderUi& ui = LoaderUi::Current();
     wxString path = ui.ChooseImage();
@@ -141,12 +165,87 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
         return;
     }
     try {
-        if (!session.Upload(std::string(path.fn_str()), programEeprom, ui, this,
-                            LoaderTexts::PROGRESS_DIALOG)) {
+        if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
             ui.ShowError(LoaderTexts::WRONG_FILE);
+            return;
         }
     } catch (const std::exception& error) {
         ui.ShowError(wxString::FromUTF8(error.what()));
         Disconnect();
+        return;
     }
+    StartUpload(programEeprom);
+}
+
+void PropLoaderDlg::StartUpload(bool programEeprom) {
+    session.progress = LoaderUi::Current().OpenProgress(
+        this, programEeprom ? LoaderTexts::PROGRESS_EEPROM : LoaderTexts::PROGRESS_DIALOG);
+    connectButton->Disable();
+    writeRamButton->Disable();
+    programEepromButton->Disable();
+    PropLoader* loader = session.loader.get();
+    loader->ClearCancel();
+    loader->progressCallback = &PropLoaderDlg::ProgressFromWorker;
+    loader->progressUser = this;
+    postedValue = -1;
+    postedStage = -2;
+    const int32_t command =
+        programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN;
+    cancelPoll.Start(50);
+    worker = std::thread([this, loader, command] {
+        std::string error;
+        try {
+            loader->Upload(command);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        CallAfter([this, error] { FinishUpload(error); });
+    });
+}
+
+// On the worker's thread: only changes of the bar go to the window.
+void PropLoaderDlg::ProgressFromWorker(PropLoader*, int32_t stage, uint32_t position,
+                                       uint32_t total, void* user) {
+    auto* dialog = static_cast<PropLoaderDlg*>(user);
+    if (stage == PropLoader::STAGE_ERROR) {
+        return;
+    }
+    const int value = stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total);
+    if (value == dialog->postedValue && stage == dialog->postedStage) {
+        return;
+    }
+    dialog->postedValue = value;
+    dialog->postedStage = stage;
+    dialog->CallAfter([dialog, value, stage] { dialog->ShowProgress(value, stage); });
+}
+
+void PropLoaderDlg::ShowProgress(int value, int32_t stage) {
+    if (session.progress) {
+        session.progress->Update(value, PropLoader::StageName(stage));
+    }
+}
+
+void PropLoaderDlg::OnCancelPoll(wxTimerEvent&) {
+    if (IsUploading() && session.progress && session.progress->WasCancelled()) {
+        session.loader->Cancel();
+    }
+}
+
+void PropLoaderDlg::FinishUpload(const std::string& error) {
+    if (!worker.joinable()) {
+        return;
+    }
+    worker.join();
+    cancelPoll.Stop();
+    session.progress.reset();
+    session.loader->progressCallback = ProgressToDialog;
+    session.loader->progressUser = &session;
+    if (error.empty()) {
+        ShowConnected();
+        return;
+    }
+    // Every failure, a cancel too, drops the connection: the device closes
+    // and its reset line is released.
+    Disconnect();
+    LoaderUi::Current().ShowError(wxString::FromUTF8(error));
 }

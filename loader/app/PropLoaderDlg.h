@@ -2,7 +2,10 @@
 
 #include "loader/app/LoaderSession.h"
 
+#include <string>
+#include <thread>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 class wxButton;
 class wxStaticText;
@@ -13,7 +16,9 @@ class wxStaticText;
 // Disconnected: the first button reads "Connect" ("&Connect" when new) and the
 // upload buttons are disabled. Connected: it reads "Disconnect" and they are
 // enabled. Any error after connecting drops the connection, so the next action
-// starts with a fresh reset and handshake.
+// starts with a fresh reset and handshake. An upload runs on a worker thread
+// that reports its progress through events, so the window stays responsive;
+// the progress window's Cancel (or Escape) stops it.
 class PropLoaderDlg : public wxDialog {
 public:
     enum ControlId {
@@ -28,6 +33,7 @@ public:
     ~PropLoaderDlg() override;
 
     bool IsConnected() const { return session.loader != nullptr; }
+    bool IsUploading() const { return worker.joinable(); }
 
 private:
     void BuildLayout();
@@ -40,10 +46,21 @@ private:
     void ShowConnected();
     void ResetControls();
     void DoUpload(bool programEeprom);
+    void StartUpload(bool programEeprom);
+    void ShowProgress(int value, int32_t stage);
+    void FinishUpload(const std::string& error);
+    void OnCancelPoll(wxTimerEvent& event);
+    void StopUpload();
+    static void ProgressFromWorker(PropLoader* loader, int32_t stage, uint32_t position,
+                                   uint32_t total, void* user);
 
     LoaderSession session; // the connection and its upload's progress window
     wxButton* connectButton = nullptr;
     wxButton* writeRamButton = nullptr;
     wxButton* programEepromButton = nullptr;
     wxStaticText* versionText = nullptr;
+    std::thread worker;   // the running upload, if any
+    wxTimer cancelPoll;   // looks at the progress window's Cancel while it runs
+    int postedValue = -1; // the worker's last progress sent, to send only changes
+    int32_t postedStage = -2;
 };

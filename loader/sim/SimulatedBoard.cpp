@@ -1,6 +1,7 @@
 #include "loader/sim/SimulatedBoard.h"
 
 #include "loader/MillisecondClock.h"
+#include "loader/sim/BoardProgram.h"
 #include "loader/sim/BootRomTiming.h"
 
 namespace {
@@ -36,6 +37,8 @@ SimulatedBoard::SimulatedBoard(std::string serialNumber)
       ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {
     SetOscillator(12);
 }
+
+SimulatedBoard::~SimulatedBoard() = default;
 
 void SimulatedBoard::SetOscillator(uint32_t megahertz) {
     const BootRomTiming& timing = BootRomTimingAt(megahertz);
@@ -86,6 +89,7 @@ void SimulatedBoard::SetRts(bool asserted) {
 // wired directly the chip starts when the line is released.
 void SimulatedBoard::ResetLine(bool asserted, bool wasAsserted) {
     if (asserted && !wasAsserted) {
+        program.reset();
         phase = resetWiring == RESET_PULSE ? PHASE_CALIBRATION : PHASE_RESET;
         listenAt = Now() + bootMilliseconds * NS_PER_MS;
         repliesSinceReset = 0;
@@ -159,13 +163,18 @@ void SimulatedBoard::Advance() {
         Process(t.value, t.at);
     }
     GiveUpIfSilent(now);
+    if (program) {
+        program->RunUntil(now);
+        if (program->EepromChanged())
+            eeprom = program->Eeprom();
+    }
 }
 
 void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
     switch (phase) {
     case PHASE_CALIBRATION:
         if (at > listenAt + BOOT_HANDSHAKE_WINDOW_MS * NS_PER_MS)
-            BootFromEeprom();
+            BootFromEeprom(listenAt + BOOT_HANDSHAKE_WINDOW_MS * NS_PER_MS);
         return;
     case PHASE_HANDSHAKE:
     case PHASE_ANSWER:
@@ -173,7 +182,7 @@ void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
     case PHASE_LONG_COUNT:
     case PHASE_LONGS:
         if (at > lastByteAt + BOOT_SILENCE_LIMIT_MS * NS_PER_MS)
-            BootFromEeprom();
+            BootFromEeprom(lastByteAt + BOOT_SILENCE_LIMIT_MS * NS_PER_MS);
         return;
     default:
         return;
@@ -181,10 +190,23 @@ void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
 }
 
 // The boot ROM loads the EEPROM's 32 KB into RAM and starts them.
-void SimulatedBoard::BootFromEeprom() {
+void SimulatedBoard::BootFromEeprom(uint64_t at) {
     ram = eeprom;
     ++eepromBoots;
     phase = PHASE_RUNNING;
+    // The image ends where its variables begin (the header's word at 8).
+    const uint32_t size = ram[VARIABLE_BASE_OFFSET] | uint32_t(ram[VARIABLE_BASE_OFFSET + 1]) << 8;
+    StartProgram(ram, size, at);
+}
+
+void SimulatedBoard::StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at) {
+    program =
+        std::make_unique<BoardProgram>(at, baudRate, eeprom, [this](uint8_t value, uint64_t when) {
+            toHost.push_back({value, when});
+        });
+    programError.clear();
+    if (!program->Boot(memory.data(), size < memory.size() ? size : memory.size(), programError))
+        program.reset();
 }
 
 uint8_t SimulatedBoard::NextRegisterBit() {
@@ -233,6 +255,8 @@ void SimulatedBoard::Process(uint8_t value, uint64_t at) {
         return;
     case PHASE_RUNNING: // the bytes reach the program on its receive pin
         ++bytesWhileRunning;
+        if (program)
+            program->HostByte(value, at);
         return;
     default: // in reset or shut down: the line is ignored
         return;
@@ -342,9 +366,10 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
         Reply(checksumGood ? 0 : 1, at);
         if (!checksumGood)
             phase = PHASE_SILENT;
-        else if (lastCommand == 1)
+        else if (lastCommand == 1) {
             phase = PHASE_RUNNING;
-        else {
+            StartProgram(ram, loadedLongs * 4, at);
+        } else {
             readyAt = at + eepromProgramMilliseconds * NS_PER_MS;
             phase = PHASE_EEPROM_PROGRAM_REPLY;
         }
@@ -362,6 +387,8 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
         const bool failed = eeprom != ram;
         Reply(failed ? 1 : 0, at);
         phase = failed || lastCommand == 2 ? PHASE_SILENT : PHASE_RUNNING;
+        if (phase == PHASE_RUNNING)
+            StartProgram(ram, loadedLongs * 4, at);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 // clock byte after it (the first aligns it). Without a calibration byte in
 // its first 250 ms, or after 166 ms without a byte inside the protocol, it
 // gives up and boots from its EEPROM. RAM and EEPROM are kept for inspection.
+// What it loads or boots runs on the emulated chip (BoardProgram), its serial
+// pins on the converter's lines, from the moment the boot loader lets it go.
+class BoardProgram;
+
 class SimulatedBoard {
 public:
     static constexpr uint32_t MEMORY_SIZE = 32768;
@@ -63,6 +68,7 @@ public:
     enum ResetWiring { RESET_PULSE, RESET_LEVEL };
 
     explicit SimulatedBoard(std::string serialNumber = "PROPSIM1");
+    ~SimulatedBoard();
 
     // Takes the boot ROM's step times at this oscillator frequency.
     void SetOscillator(uint32_t megahertz);
@@ -96,6 +102,10 @@ public:
     int eepromBoots = 0; // times the chip gave up on the host and booted its EEPROM
     // Bytes that reached the chip while a loaded program ran (on its P31).
     uint32_t bytesWhileRunning = 0;
+    // The program running on the emulated chip: null before a load, after a
+    // reset, or when the chip cannot run the image (the reason in programError).
+    BoardProgram* Program() const { return program.get(); }
+    std::string programError;
     int32_t lastCommand = -1;
     uint32_t loadedLongs = 0;
     bool open = false;
@@ -133,7 +143,8 @@ private:
     void ResetLine(bool asserted, bool wasAsserted);
     void Advance();
     void GiveUpIfSilent(uint64_t at);
-    void BootFromEeprom();
+    void BootFromEeprom(uint64_t at);
+    void StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at);
     void WriteStackMarkers();
     void Process(uint8_t value, uint64_t at);
     void ProcessHandshake(uint8_t value);
@@ -161,4 +172,5 @@ private:
     int longBytes = 0;
     uint32_t longsExpected = 0;
     bool checksumGood = false;
+    std::unique_ptr<BoardProgram> program;
 };

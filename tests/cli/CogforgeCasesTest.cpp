@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -136,10 +137,15 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs the program with args in workDir; its output goes to files beside it.
+// Runs the program with args in workDir, standard input read from inputPath
+// (/dev/null when empty); its output goes to files beside it, standard
+// output to `stdoutTo` instead when that is given (a device such as
+// /dev/full).
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                     const fs::path& captureDir) {
-    fs::path outPath = captureDir / "stdout", errPath = captureDir / "stderr";
+                     const fs::path& captureDir, const fs::path& inputPath,
+                     const std::string& stdoutTo) {
+    fs::path outPath = stdoutTo.empty() ? captureDir / "stdout" : fs::path(stdoutTo);
+    fs::path errPath = captureDir / "stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(COGFORGE_PATH));
     for (const std::string& arg : args)
@@ -151,7 +157,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
     if (pid < 0)
         return result;
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0)
@@ -176,7 +182,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
         result.status = WEXITSTATUS(waitStatus);
     else if (WIFSIGNALED(waitStatus))
         result.status = 128 + WTERMSIG(waitStatus);
-    result.out = ReadFileOr(outPath, "");
+    result.out = stdoutTo.empty() ? ReadFileOr(outPath, "") : std::string();
     result.err = ReadFileOr(errPath, "");
     return result;
 }
@@ -185,10 +191,18 @@ class CogforgeCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(CogforgeCase, Run) {
     const fs::path caseDir = fs::path(CASES_DIR) / GetParam();
-    const fs::path captureDir = fs::path(SCRATCH_DIR) / GetParam();
+    // One directory per case, removed when the case ends.
+    const fs::path captureDir = SCRATCH_DIR + ("-" + GetParam());
     const fs::path scratch = captureDir / "work";
     fs::remove_all(captureDir);
     fs::create_directories(scratch);
+    struct RemoveAtEnd {
+        const fs::path& dir;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{captureDir};
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", scratch, fs::copy_options::recursive);
     GenerateFiles(ReadFileOr(caseDir / "generate", ""), scratch);
@@ -203,9 +217,16 @@ TEST_P(CogforgeCase, Run) {
     std::vector<std::string> cwd = Lines(ReadFileOr(caseDir / "cwd", ""));
     fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
 
-    RunResult run = RunProgram(args, workDir, captureDir);
+    const fs::path input = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path();
+    std::vector<std::string> stdoutTo = Lines(ReadFileOr(caseDir / "stdout-to", ""));
+    RunResult run = RunProgram(args, workDir, captureDir, input,
+                               stdoutTo.empty() ? std::string() : stdoutTo.front());
 
-    EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
+    if (fs::exists(caseDir / "stdout.hex"))
+        EXPECT_EQ(BytesAsHex(run.out), NormalizeHex(ReadFileOr(caseDir / "stdout.hex", "")))
+            << "bytes of standard output";
+    else
+        EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
     EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
     EXPECT_EQ(run.status, std::stoi(ReadFileOr(caseDir / "status", "0"))) << "exit status";
 
@@ -218,6 +239,16 @@ TEST_P(CogforgeCase, Run) {
             ASSERT_TRUE(ReadFile(scratch / relative, bytes)) << relative << " was not written";
             EXPECT_EQ(BytesAsHex(bytes), NormalizeHex(ReadFileOr(entry.path(), "")))
                 << "bytes of " << relative;
+        }
+    }
+    if (fs::exists(caseDir / "texts")) {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "texts")) {
+            if (!entry.is_regular_file())
+                continue;
+            fs::path relative = fs::relative(entry.path(), caseDir / "texts");
+            std::string text;
+            ASSERT_TRUE(ReadFile(scratch / relative, text)) << relative << " was not written";
+            EXPECT_EQ(text, expand(ReadFileOr(entry.path(), ""))) << "text of " << relative;
         }
     }
     for (const std::string& name : Lines(ReadFileOr(caseDir / "absent", "")))

@@ -17,8 +17,9 @@ class PathListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // ctest runs every test as a process of its own, in parallel: one tree each.
-        root = fs::path(TEST_BINARY_DIR) / "pathlist-test" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+        root = fs::path(TEST_BINARY_DIR) /
+               ("pathlist-test-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                 std::to_string(getpid()));
         fs::remove_all(root);
         for (const char* dir : {"empty", "first", "second"})

@@ -4,9 +4,9 @@
 # no maintainer script.
 #   check-deb.sh BUILD-DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/keep-install-manifest.sh"
 
 fail() {
     echo "$*" >&2

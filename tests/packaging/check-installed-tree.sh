@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and runs the installed programs
 # there: the system include file is found through the installed layout only.
-#   check-installed-tree.sh BUILD-DIR SOURCE-DIR VERSION
+#   check-installed-tree.sh BUILD-DIR SOURCE-DIR VERSION PROGRAM...
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+source_dir=$(cd "$2" && pwd)
 version=$3
+shift 3
+programs=("$@")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/keep-install-manifest.sh"
 
 prefix=$scratch/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -19,12 +21,14 @@ fail() {
     exit 1
 }
 
-for file in bin/cogforge bin/cogdis bin/propflash share/cogforge/include/propeller.inc \
-    share/man/man1/cogforge.1.gz share/man/man1/cogdis.1.gz share/man/man1/propflash.1.gz \
-    lib/udev/rules.d/60-propflash.rules share/applications/propflash.desktop \
-    share/icons/hicolor/scalable/apps/propflash.svg share/mime/packages/propflash.xml \
-    share/bash-completion/completions/cogforge share/bash-completion/completions/cogdis \
-    share/bash-completion/completions/propflash share/doc/cogforge/copyright; do
+for program in "${programs[@]}"; do
+    for file in bin/$program share/man/man1/$program.1.gz share/bash-completion/completions/$program; do
+        [ -f "$prefix/$file" ] || fail "not installed: $file"
+    done
+done
+for file in share/cogforge/include/propeller.inc lib/udev/rules.d/60-propflash.rules \
+    share/applications/propflash.desktop share/icons/hicolor/scalable/apps/propflash.svg \
+    share/mime/packages/propflash.xml share/doc/cogforge/copyright; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ ! -e "$bin/propflash_sim" ] || fail "the simulated-board build was installed"
@@ -32,7 +36,7 @@ done
 # A bundled example that includes propeller.inc, assembled by the installed
 # program; the image is the one the build tree's program writes.
 mkdir "$scratch/work"
-cp "$source/examples/blink.asm" "$scratch/work/"
+cp "$source_dir/examples/blink.asm" "$scratch/work/"
 cd "$scratch/work"
 "$bin/cogforge" -q blink.asm || fail "installed cogforge failed on blink.asm"
 "$build/bin/cogforge" -q -o reference.binary blink.asm
@@ -44,8 +48,11 @@ listing=$("$bin/cogdis" blink.binary)
 grep -qF 'clkmode $6F' <<<"$listing" || fail "installed cogdis did not list the image"
 
 # One version everywhere.
-[ "$("$bin/cogdis" --version)" = "cogdis $version" ] || fail "cogdis --version"
-[ "$(env -u DISPLAY "$bin/propflash" --version)" = "propflash $version" ] || fail "propflash --version"
+for program in "${programs[@]}"; do
+    [ "$program" != cogforge ] || continue # its banner, below
+    printed=$(env -u DISPLAY "$bin/$program" --version)
+    [ "$printed" = "$program $version" ] || fail "$program --version printed: $printed"
+done
 banner=$("$bin/cogforge" -v blink.asm)
 [[ $banner == "cogforge $version "* ]] || fail "cogforge banner version: $banner"
 

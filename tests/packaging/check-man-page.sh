@@ -6,11 +6,16 @@ set -euo pipefail
 page=$1
 completion=$2
 shift 2
+for file in "$page" "$completion"; do
+    [ -f "$file" ] || { echo "missing: $file" >&2; exit 1; }
+done
 
 # The usage, on standard output or standard error, whatever the status.
 usage=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$@" 2>&1 || true)
-# An option is the first word of an indented usage line: -x or --word.
-options=$(grep -oE '^[[:space:]]+-(-[a-z][a-z-]*|[A-Za-z?])' <<<"$usage" | tr -d ' \t' | sort -u)
+# An indented usage line that starts with "-" names options up to its first
+# two spaces: "-x", "-x ARG", "-x, --word ARG".
+options=$(grep -E '^[[:space:]]+-' <<<"$usage" | sed -E 's/^[[:space:]]+//; s/  .*//' |
+    tr ' ,' '\n\n' | grep -E '^--?[A-Za-z?][A-Za-z0-9-]*$' | sort -u || true)
 if [ -z "$options" ]; then
     echo "no options found in the usage of $*:" >&2
     echo "$usage" >&2

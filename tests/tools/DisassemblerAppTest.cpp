@@ -112,4 +112,21 @@ TEST(DisassemblerApp, RefusesWhatIsNoImage) {
     EXPECT_EQ(result.err, std::string(TEST_BINARY_DIR) + ": error: cannot read the file\n");
 }
 
+// A listing to a full disk is an error, never a truncated listing with
+// status 0.
+TEST(DisassemblerApp, AFailedWriteOfTheListingIsAnError) {
+    std::string path = TestFilePath("full.binary");
+    WriteBytes(path, MakeImage({0xA0FC0604}));
+    DisassemblerApp app;
+    app.out = std::fopen("/dev/full", "w");
+    ASSERT_NE(app.out, nullptr);
+    app.err = std::tmpfile();
+    std::string arg0 = "cogdis";
+    char* argv[] = {arg0.data(), path.data(), nullptr};
+    EXPECT_EQ(app.Run(2, argv), 1);
+    std::fclose(app.out);
+    EXPECT_EQ(ReadAll(app.err), "error: cannot write the listing: No space left on device\n");
+    std::remove(path.c_str());
+}
+
 } // namespace

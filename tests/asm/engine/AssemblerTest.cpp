@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,14 +185,14 @@ TEST(Assembler, LocalLabelsAttachToTheLastGlobalLabel) {
               "   __COGFORGE = <int> 701 $000002bd\tCONSTANT\n"
               "   _CLKFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
               "   _XINFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
-              "   start = <int> 32 $00000020\tLABEL\n"
+              "   start = <int> 32 $00000020\tcog $000\tLABEL\n"
               "   Local Symbols ...\n"
-              "      loop = <int> 36 $00000024\tLABEL\n"
+              "      loop = <int> 36 $00000024\tcog $001\tLABEL\n"
               "   __ADDR = <int> 40 $00000028\tCONSTANT\n"
               "   __COGADDR = <int> 2 $00000002\tCONSTANT\n"
-              "   next = <int> 40 $00000028\tLABEL\n"
+              "   next = <int> 40 $00000028\tcog $002\tLABEL\n"
               "   Local Symbols ...\n"
-              "      loop = <int> 40 $00000028\tLABEL\n",
+              "      loop = <int> 40 $00000028\tcog $002\tLABEL\n",
               run.out);
 }
 
@@ -244,11 +245,10 @@ TEST(Assembler, PassTwoWarnsBelowTheHeaderAndRefusesBytesPastHubMemory) {
     EXPECT_EQ(
         "t.asm(16,0) warning: A0002: Code or data below $20 will be overwritten by the "
         "header and loader\n"
-        "t.asm(32766,0) error: Code or data at $7FFE runs past the end of hub memory ($8000)\n"
-        "t.asm(36864,0) error: Code or data at $9000 runs past the end of hub memory ($8000)\n",
-        testing::internal::GetCapturedStderr());
+        "t.asm(32766,0) error: Code or data at $7FFE runs past the end of hub memory ($8000)\n",
+        testing::internal::GetCapturedStderr()); // once: the $9000 line is past the end too
     EXPECT_EQ(0x7FFCu, assembler.image.highWater);
-    EXPECT_EQ(2u, assembler.errorCount);
+    EXPECT_EQ(1u, assembler.errorCount);
 }
 
 TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
@@ -352,6 +352,7 @@ TEST(Assembler, IncludedFilesAreNamedInBothPassesAndBracketed) {
     Output run = Assemble(assembler, " testinclude \"inc.asm\"\n nope\n");
     EXPECT_EQ("inc.asm(2,5) error: A0018: Expected instruction, directive or macro instantiation "
               "got unknown\n"
+              "t.asm(1,24) note: included from here\n"
               "t.asm(2,6) error: A0018: Expected instruction, directive or macro instantiation "
               "got unknown\n",
               run.err);
@@ -376,6 +377,47 @@ TEST(Assembler, MissingAndSelfIncludingFiles) {
                                               "deeply (more than 32 levels): \"self.asm\"\n"));
     EXPECT_EQ(1u, looping.errorCount);
     EXPECT_EQ(1u, looping.filenames.size());
+}
+
+// A FIFO without a writer would block the open, as the main file or as an
+// include; it is refused at once.
+TEST(Assembler, FifoSourcesAreRefusedWithoutOpeningThem) {
+    const std::string fifo = TempDir() + "/pipe.asm";
+    WriteSource("unused.asm", "");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    Assembler main(0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(main.Assemble(fifo.c_str()));
+    EXPECT_EQ("error: A001D: Cannot read '" + fifo + "': not a regular file\n",
+              testing::internal::GetCapturedStderr());
+
+    Assembler including(0);
+    daReda::PathList paths;
+    paths.Add(TempDir().c_str());
+    including.includePaths = &paths;
+    Output run = Assemble(including, " testinclude \"pipe.asm\"\n");
+    EXPECT_EQ("t.asm(1,25) error: A001D: Cannot read 'pipe.asm': not a regular file\n", run.err);
+    std::remove(fifo.c_str());
+}
+
+// Garbage input would print an error for every line; the run stops after
+// MAX_ERRORS with a line saying so.
+TEST(Assembler, ErrorsStopTheRunAtTheLimit) {
+    std::string garbage;
+    for (int i = 0; i < 3000; ++i)
+        garbage += "1\n";
+    Assembler assembler(0);
+    Output run = Assemble(assembler, garbage);
+    EXPECT_EQ(Assembler::MAX_ERRORS, assembler.errorCount);
+    size_t lines = 0;
+    for (char c : run.err)
+        lines += c == '\n';
+    EXPECT_EQ(Assembler::MAX_ERRORS + 1, lines);
+    const std::string last = "error: A001B: Stopped after 1000 errors\n";
+    ASSERT_GE(run.err.size(), last.size());
+    EXPECT_EQ(last, run.err.substr(run.err.size() - last.size()));
+    EXPECT_LT(assembler.lines.size(), 1100u); // the rest was not read
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
-#include "isa/InstructionTable.h"
 #include "core/MemoryStream.h"
+#include "isa/InstructionTable.h"
 
 #include <gtest/gtest.h>
 

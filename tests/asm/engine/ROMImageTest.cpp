@@ -157,28 +157,28 @@ TEST(ROMImage, FindPageAndNewPageKeepAddressOrder) {
     EXPECT_EQ(0u, image.highWater);
 }
 
-TEST(ROMImage, UnwritableFileIsReportedThroughTheErrorPrinter) {
+TEST(ROMImage, UnwritableFileGivesTheSystemsReason) {
     ROMImage image;
     image.WriteLong(0x20, 1);
+    std::string reason;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(image.WriteBinary("/nonexistent-dir/out.binary", 0, 12000000));
-    EXPECT_EQ("out.binary(0,0) error: Failed to open file for writing\n",
-              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(image.WriteBinary("/nonexistent-dir/out.binary", 0, 12000000, &reason));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()); // the caller reports it
+    EXPECT_EQ("No such file or directory", reason);
 }
 
-// A write that fails part-way removes a half-written file, but never a device
-// node: a link to /dev/full stands in for `-o /dev/full`, which as root would
-// otherwise lose the device.
-TEST(ROMImage, FailedWriteRemovesAShortFileButNotADevice) {
+// A device is written directly, and a failed write leaves its node: a link
+// to /dev/full stands in for `-o /dev/full`, which as root would otherwise
+// lose the device.
+TEST(ROMImage, FailedWriteLeavesTheTargetAsItWas) {
     const std::string link = TempPath(("full_" + std::to_string(getpid())).c_str());
     std::remove(link.c_str());
     ASSERT_EQ(0, symlink("/dev/full", link.c_str()));
     ROMImage image;
     image.WriteLong(0x20, 1);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(image.WriteBinary(link.c_str(), 0, 12000000));
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStderr().find("error: Failed to write file"));
+    std::string reason;
+    EXPECT_FALSE(image.WriteBinary(link.c_str(), 0, 12000000, &reason));
+    EXPECT_EQ("No space left on device", reason);
     struct stat info;
     EXPECT_EQ(0, lstat(link.c_str(), &info)) << "the link to the device was removed";
     std::remove(link.c_str());

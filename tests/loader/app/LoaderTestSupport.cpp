@@ -1,12 +1,13 @@
 #include "LoaderTestSupport.h"
+#include "tests/ScratchDirectory.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <wx/toplevel.h>
 
 std::string WriteScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path =
-        std::string(TEST_BINARY_DIR) + "/loader_app_" + std::to_string(getpid()) + "_" + name;
+    // Removed with everything the tests wrote beside it when the process ends.
+    static ScratchDirectory scratch("loader_app");
+    std::string path = scratch.path + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
         // An empty vector's data() may be null, which fwrite must not get.
@@ -61,6 +62,7 @@ public:
         real->Update(value, message);
         Note(value, message);
     }
+    bool WasCancelled() override { return real->WasCancelled(); }
 
 private:
     void Note(int value, const wxString& message) {

@@ -1,0 +1,2 @@
+ include "sub"
+ include "/dev/zero"
