@@ -5,7 +5,7 @@
 
 #include "chip/Boot.h"
 #include "chip/ChipState.h"
-#include "chip/CogOperation.h"
+#include "isa/CogOperation.h"
 #include "isa/InstructionWord.h"
 
 using namespace InstructionWord;
@@ -213,8 +213,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
         return cog.par;
     case CNT:
         return static_cast<uint32_t>(cog.start + 2);
-    case INA:
-        return chip.levels;
+    case INA: // latched on the instruction's third clock
+        return chip.LevelsAt(cog.start + 2);
     case PHSA:
     case PHSB: {
         Counter& counter = cog.counter[address - PHSA];
@@ -311,9 +311,11 @@ bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, 
     Hub& hub = chip.hub;
     const int size = (ir >> 26) & 3;
     if (size < 3) {
+        // The memory answers what it held: a write's Z tells whether the
+        // location was zero before it.
+        out.result = hub.Read(size, s);
         if (!(ir & R_BIT))
             hub.Write(size, s, d);
-        out.result = hub.Read(size, s);
         out.carry = hub.lastCarry;
         hub.lastAnswer = out.result;
         return true;

@@ -59,6 +59,10 @@ void ChipState::UpdatePins(uint64_t at) {
         const uint32_t previous = levels;
         if (newLevels != previous)
             SyncInputCounters(at);
+        if (newLevels != previous && at != levelsChangedAt) {
+            levelsBefore = previous;
+            levelsChangedAt = at;
+        }
         levels = newLevels;
         outputs = out;
         directions = dir;

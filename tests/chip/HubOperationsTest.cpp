@@ -50,6 +50,17 @@ TEST(HubOperations, ReadsAndWritesBytesWordsAndLongs) {
     EXPECT_TRUE(chip.CogZ(0));
 }
 
+TEST(HubOperations, AWritesZTellsWhetherTheLocationHeldZero) {
+    for (uint32_t before : {0u, 7u}) {
+        Chip chip;
+        const uint8_t bytes[4] = {static_cast<uint8_t>(before), 0, 0, 0};
+        chip.WriteHub(0x100, bytes, 4);
+        RunProgram(chip, {Op("wrlong", VALUE, ADDR, WZ)}, 0, {{ADDR, 0x100}, {VALUE, 5}});
+        EXPECT_EQ(chip.CogZ(0), before == 0) << before;
+        EXPECT_EQ(chip.HubLong(0x100), 5u);
+    }
+}
+
 TEST(HubOperations, TheRomHoldsTheTablesAndIgnoresWrites) {
     Chip chip;
     RunProgram(chip,

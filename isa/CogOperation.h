@@ -4,7 +4,8 @@
 // result, the timing class, and for the adder the rules the chip's ALU
 // applies (add or subtract, operands, carry in, which carry is C, whether Z
 // also needs the old Z, whether the result is written only on a carry).
-// The cog's execute loop reads one row per instruction.
+// The emulator's execute loop reads one row per instruction; the mnemonics
+// and encodings are in InstructionTable.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "chip/CogOperation.h"
+#include "isa/CogOperation.h"
 
 namespace {
 constexpr OpFamily HUB = OpFamily::Hub;
