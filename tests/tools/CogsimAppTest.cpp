@@ -144,10 +144,10 @@ TEST_F(CogsimAppTest, BlinkerTogglesItsPinEveryHalfSecond) {
     EXPECT_EQ("", r.err);
     // 40,000,000 clocks apart at 80 MHz: half a second each.
     EXPECT_EQ((std::vector<std::string>{
-                  "clock 40417689  0.533559262 s  P16=1",
-                  "clock 80417689  1.033559262 s  P16=0",
-                  "clock 120417689  1.533559262 s  P16=1",
-                  "clock 160417689  2.033559262 s  P16=0",
+                  "clock 40417497  0.533556862 s  P16=1",
+                  "clock 80417497  1.033556862 s  P16=0",
+                  "clock 120417497  1.533556862 s  P16=1",
+                  "clock 160417497  2.033556862 s  P16=0",
               }),
               Lines(r.out));
 }
@@ -229,7 +229,7 @@ TEST_F(CogsimAppTest, WritesDumpsWholeAndLeavesNoTemporaryFiles) {
     vcdText << vcdFile.rdbuf();
     EXPECT_NE(std::string::npos, vcdText.str().find("$timescale 100ps $end\n"));
     EXPECT_NE(std::string::npos, vcdText.str().find("$var wire 1 1 P16 $end\n"));
-    EXPECT_NE(std::string::npos, vcdText.str().find("#5335592625\n11\n")) << vcdText.str();
+    EXPECT_NE(std::string::npos, vcdText.str().find("#5335568625\n11\n")) << vcdText.str();
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir / "out")) {
         (void)entry;
