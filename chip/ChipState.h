@@ -66,6 +66,7 @@ public:
     void Execute(int id);
     void Schedule(int id);
     void BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t at);
+    void LoadStep(int id);
     void LoadDirect(int id, const uint32_t* code, size_t count, uint32_t par);
     void StopCog(int id, uint64_t at);
     void WakeWaiters(uint64_t at);

@@ -44,8 +44,8 @@ void CogsimRun::Feed(const std::vector<uint8_t>& bytes) {
         uartIn->line.Send(FEED_START, value);
 }
 
-void CogsimRun::RecordVcd(std::FILE* file, uint32_t hz) {
-    vcd = std::make_unique<VcdWriter>(file, 0xFFFFFFFFu, hz);
+void CogsimRun::RecordVcd(uint32_t hz) {
+    vcd = std::make_unique<VcdWriter>(0xFFFFFFFFu, hz);
     vcd->Begin(ChipTime::Now(chip), chip.PinLevels());
 }
 
@@ -111,8 +111,8 @@ CogsimRun::Outcome CogsimRun::Run(std::string& error) {
     return met || options.untilPins.empty() ? RAN_AS_ASKED : NEVER_MET;
 }
 
-// "cog 0  pc $004  z 0  c 1", then "$000 $A0BC0000" one register a line, the
-// special registers named.
+// "cog 0  running  pc $004  z 0  c 1", then "$000 $A0BC0000" one register a
+// line, the special registers named.
 void CogsimRun::DumpCog(int cog) {
     std::fprintf(out, "cog %d  %s  pc $%03X  z %d  c %d\n", cog,
                  chip.CogRunning(cog) ? "running" : "stopped", chip.CogPc(cog),

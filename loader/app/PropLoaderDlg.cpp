@@ -4,6 +4,7 @@
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
+#include "loader/app/TerminalWindow.h"
 
 #include <exception>
 #include <string>
@@ -36,14 +37,19 @@ PropLoaderDlg::PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& ti
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnWriteRam, this, ID_WRITE_RAM);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnProgramEeprom, this, ID_PROGRAM_EEPROM);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnRefresh, this, ID_REFRESH);
+    Bind(wxEVT_BUTTON, &PropLoaderDlg::OnTerminal, this, ID_TERMINAL);
     cancelPoll.SetOwner(this);
     Bind(wxEVT_TIMER, &PropLoaderDlg::OnCancelPoll, this);
     writeRamButton->Disable();
     programEepromButton->Disable();
+    terminalButton->Disable();
 }
 
 PropLoaderDlg::~PropLoaderDlg() {
     StopUpload();
+    if (terminal) {
+        terminal->Detach(); // the window goes with its parent
+    }
     session.Drop();
 }
 
@@ -81,6 +87,7 @@ void PropLoaderDlg::BuildLayout() {
     connectButton = NewButton(box, ID_CONNECT, LoaderTexts::CONNECT_INITIAL);
     writeRamButton = NewButton(box, ID_WRITE_RAM, LoaderTexts::WRITE_RAM);
     programEepromButton = NewButton(box, ID_PROGRAM_EEPROM, LoaderTexts::PROGRAM_EEPROM);
+    terminalButton = NewButton(box, ID_TERMINAL, LoaderTexts::TERMINAL);
     // Wide enough for either of its labels, so relabelling it never pushes
     // the other buttons out of the box.
     wxSize widest = connectButton->GetBestSize();
@@ -91,7 +98,8 @@ void PropLoaderDlg::BuildLayout() {
     // A margin at either end keeps the buttons off the box's frame.
     commands->Add(connectButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
     commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
-    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
+    commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    commands->Add(terminalButton, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
     top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
     auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);
@@ -131,12 +139,34 @@ void PropLoaderDlg::OnRefresh(wxCommandEvent&) {
     ListPorts();
 }
 
+void PropLoaderDlg::OnTerminal(wxCommandEvent&) {
+    if (!session.loader || IsUploading()) {
+        return;
+    }
+    if (!terminal) {
+        terminal = new TerminalWindow(this, session.loader->device, PropLoader::BAUD_RATE);
+        terminal->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTerminal(); });
+    }
+    terminal->Show();
+    terminal->Raise();
+}
+
+void PropLoaderDlg::CloseTerminal() {
+    if (terminal) {
+        terminal->Detach();
+        terminal->Destroy();
+        terminal = nullptr;
+    }
+}
+
 void PropLoaderDlg::OnClose(wxCloseEvent&) {
     StopUpload();
+    CloseTerminal();
     Destroy();
 }
 
 void PropLoaderDlg::OnConnect(wxCommandEvent&) {
+    CloseTerminal();
     session.Drop();
     ResetControls();
     const int chosen = portChoice->GetSelection();
@@ -156,6 +186,7 @@ void PropLoaderDlg::OnDisconnect(wxCommandEvent&) {
 }
 
 void PropLoaderDlg::Disconnect() {
+    CloseTerminal();
     session.Drop();
     ResetControls();
 }
@@ -167,6 +198,7 @@ void PropLoaderDlg::ShowConnected() {
     connectButton->Enable();
     writeRamButton->Enable();
     programEepromButton->Enable();
+    terminalButton->Enable();
     Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
     Bind(wxEVT_BUTTON, &PropLoaderDlg::OnDisconnect, this, ID_CONNECT);
     Layout();
@@ -177,6 +209,7 @@ void PropLoaderDlg::ResetControls() {
     connectButton->Enable();
     writeRamButton->Disable();
     programEepromButton->Disable();
+    terminalButton->Disable();
     // Unbinding what is not bound does nothing, so this holds from either state.
     Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnDisconnect, this, ID_CONNECT);
     Unbind(wxEVT_BUTTON, &PropLoaderDlg::OnConnect, this, ID_CONNECT);
@@ -216,9 +249,11 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
 void PropLoaderDlg::StartUpload(bool programEeprom) {
     session.progress = LoaderUi::Current().OpenProgress(
         this, programEeprom ? LoaderTexts::PROGRESS_EEPROM : LoaderTexts::PROGRESS_DIALOG);
+    CloseTerminal(); // the upload needs the port to itself
     connectButton->Disable();
     writeRamButton->Disable();
     programEepromButton->Disable();
+    terminalButton->Disable();
     PropLoader* loader = session.loader.get();
     loader->ClearCancel();
     loader->progressCallback = &PropLoaderDlg::ProgressFromWorker;

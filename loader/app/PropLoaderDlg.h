@@ -11,6 +11,7 @@
 class wxButton;
 class wxChoice;
 class wxStaticText;
+class TerminalWindow;
 
 // The loader's one window: connect to a board, then write an image into the
 // chip's RAM or have it programmed into the boot EEPROM.
@@ -22,7 +23,7 @@ class wxStaticText;
 // that reports its progress through events, so the window stays responsive;
 // the progress window's Cancel (or Escape) stops it. A drop-down above the
 // buttons chooses the converter (any, or one port), with Refresh to list them
-// again.
+// again; Terminal opens a serial console on the connected port.
 class PropLoaderDlg : public wxDialog {
 public:
     enum ControlId {
@@ -32,6 +33,7 @@ public:
         ID_PROGRAM_EEPROM = 6004,
         ID_PORT = 6005,
         ID_REFRESH = 6006,
+        ID_TERMINAL = 6007,
     };
 
     PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -40,11 +42,15 @@ public:
 
     bool IsConnected() const { return session.loader != nullptr; }
     bool IsUploading() const { return worker.joinable(); }
+    // The serial console on the connected port, while it is open.
+    TerminalWindow* Terminal() const { return terminal; }
 
 private:
     void BuildLayout();
     void OnClose(wxCloseEvent& event);
     void OnRefresh(wxCommandEvent& event);
+    void OnTerminal(wxCommandEvent& event);
+    void CloseTerminal();
     void ListPorts();
     void OnConnect(wxCommandEvent& event);
     void OnDisconnect(wxCommandEvent& event);
@@ -69,6 +75,8 @@ private:
     wxStaticText* versionText = nullptr;
     wxChoice* portChoice = nullptr;
     wxButton* refreshButton = nullptr;
+    wxButton* terminalButton = nullptr;
+    TerminalWindow* terminal = nullptr;
     std::vector<std::string> ports; // the port of each choice after the first ("any")
     std::thread worker;             // the running upload, if any
     wxTimer cancelPoll;             // looks at the progress window's Cancel while it runs

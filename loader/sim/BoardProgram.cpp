@@ -12,8 +12,9 @@ BoardProgram::BoardProgram(uint64_t start, uint32_t baud, const std::vector<uint
         eeprom.memory[i] = contents[i];
 }
 
-bool BoardProgram::Boot(const uint8_t* image, size_t size, std::string& error) {
-    running = chip.Boot(image, size, error);
+bool BoardProgram::Boot(const uint8_t* image, size_t size, std::string& error,
+                        bool verifyChecksum) {
+    running = chip.Boot(image, size, error, verifyChecksum);
     return running;
 }
 

@@ -196,16 +196,18 @@ void SimulatedBoard::BootFromEeprom(uint64_t at) {
     phase = PHASE_RUNNING;
     // The image ends where its variables begin (the header's word at 8).
     const uint32_t size = ram[VARIABLE_BASE_OFFSET] | uint32_t(ram[VARIABLE_BASE_OFFSET + 1]) << 8;
-    StartProgram(ram, size, at);
+    StartProgram(ram, size, at, true);
 }
 
-void SimulatedBoard::StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at) {
+void SimulatedBoard::StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
+                                  bool fromEeprom) {
     program =
         std::make_unique<BoardProgram>(at, baudRate, eeprom, [this](uint8_t value, uint64_t when) {
             toHost.push_back({value, when});
         });
     programError.clear();
-    if (!program->Boot(memory.data(), size < memory.size() ? size : memory.size(), programError))
+    if (!program->Boot(memory.data(), size < memory.size() ? size : memory.size(), programError,
+                       !fromEeprom))
         program.reset();
 }
 

@@ -144,7 +144,8 @@ private:
     void Advance();
     void GiveUpIfSilent(uint64_t at);
     void BootFromEeprom(uint64_t at);
-    void StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at);
+    void StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
+                      bool fromEeprom = false);
     void WriteStackMarkers();
     void Process(uint8_t value, uint64_t at);
     void ProcessHandshake(uint8_t value);

@@ -275,6 +275,20 @@ TEST_F(SerialPortPtyTest, OpensThePortExclusively) {
     EXPECT_EQ(driver->Close(handle), FT_OK);
 }
 
+// Any serial port named by its path opens, listed or not (CP210x, CH340,
+// ttyACM): here the pty itself.
+TEST_F(SerialPortPtyTest, OpensAnUnlistedPortNamedByPath) {
+    char path[256] = {};
+    ASSERT_EQ(ttyname_r(slave, path, sizeof path), 0);
+    FTDIDevice device({driver.get()});
+    const std::vector<FTDIDevice::Candidate> named = device.Candidates(path);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(device.Open(named[0], 115200, 0), FT_OK);
+    EXPECT_EQ(device.name, path);
+    EXPECT_TRUE(device.Candidates("/dev/no-such-port").size() == 1u);
+    EXPECT_NE(device.Open(device.Candidates("/dev/no-such-port")[0], 115200, 0), FT_OK);
+}
+
 // A port is known by its path, and opens by it.
 TEST_F(SerialPortPtyTest, OpensByPort) {
     FTDIDevice device({driver.get()});

@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 #include "loader/app/LoaderApp.h"
 #include "loader/app/ScreenCapture.h"
+#include "loader/app/TerminalWindow.h"
 
 #include <set>
 
@@ -200,6 +201,37 @@ TEST_F(DialogTest, PortDropDownChoosesTheConverter) {
     Click(PropLoaderDlg::ID_CONNECT); // disconnects
     EXPECT_FALSE(second.open);
     bus.driver.boards.pop_back();
+}
+
+// The serial console on the connected port: what is typed reaches the
+// running program; it closes when an upload or a disconnect needs the port.
+TEST_F(DialogTest, TerminalWindowTalksToTheRunningProgram) {
+    EXPECT_FALSE(Enabled(PropLoaderDlg::ID_TERMINAL));
+    const std::string image = WriteScratchFile("term.binary", MakeImage(TEN_LONGS));
+    bus.ui.choices = {image, image};
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_WRITE_RAM);
+    ASSERT_TRUE(Enabled(PropLoaderDlg::ID_TERMINAL));
+    Click(PropLoaderDlg::ID_TERMINAL);
+    TerminalWindow* terminal = dialog->Terminal();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->IsShown());
+    EXPECT_EQ(terminal->GetTitle(), "Terminal on sim:0 at 115200 baud");
+    const uint32_t before = bus.board.bytesWhileRunning;
+    for (int key : {int('h'), int('i'), int(WXK_RETURN)}) {
+        terminal->Type(key);
+    }
+    Settle();
+    bus.board.Waiting();
+    EXPECT_EQ(bus.board.bytesWhileRunning, before + 3);
+
+    Click(PropLoaderDlg::ID_WRITE_RAM); // the upload takes the port back
+    EXPECT_EQ(dialog->Terminal(), nullptr);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    Click(PropLoaderDlg::ID_TERMINAL);
+    ASSERT_NE(dialog->Terminal(), nullptr);
+    Click(PropLoaderDlg::ID_CONNECT); // disconnects
+    EXPECT_EQ(dialog->Terminal(), nullptr);
 }
 
 TEST_F(DialogTest, ConnectShowsTheChipVersionAndEnablesUploads) {
