@@ -74,8 +74,8 @@ windows: deps
 	@cmake --build $(WINDOWS) -j$(JOBS) --target cogforge cogdis
 	@ls $(WINDOWS)/bin/*.exe
 
-# The Windows tools run under Wine on a bundled example (after test-plain,
-# whose cogforge writes the reference image).
+# The Windows tools run under Wine on a bundled example; the test build's
+# cogforge writes the reference image.
 test-windows: windows build-test
 	@bash scripts/check-windows-tools.sh $(WINDOWS) $(TEST)/bin/cogforge
 

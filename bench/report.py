@@ -26,10 +26,16 @@ PLOT_NAME = "performance-scaling.png"
 # Targets of the assembler and the loader.
 FULL_HUB_MS = 15.0
 FULL_HUB_MB = 16.0
-DOUBLING_LIMIT = 2.2
+DOUBLING_LIMIT = 2.1
 MILLION_MB = 1024.0
 MILLION_S = 5.0  # "a few seconds"
 UPLOAD_RATIO = 1.05
+# Targets at scale.
+MILLION_BYTES_PER_LINE = 120.0
+RES0_MB = 700.0
+MILLION_US_PER_LINE = 0.5
+FULL_HUB_FAST_MS = 5.0
+MACRO_RATIO = 1.2
 
 NAMED = [
     ("full-hub", "full hub: 8,184 instructions with labels and comments"),
@@ -38,6 +44,8 @@ NAMED = [
     ("macro-10k", "macro with a local label used 10,000 times"),
     ("comments-1mb", "1 MB comment-heavy file"),
     ("symbols-50k", "50,000 `equ` symbols, 4,000 uses"),
+    ("macro-written-10k", "the code of `macro-10k.asm` written out"),
+    ("res0-5m", "5,000,000 `res 0` lines"),
 ]
 
 
@@ -309,6 +317,11 @@ def main():
     million_s = million["time"]["median"]  # the target is judged on the median
     million_mb = million["memory_kb"] / 1024
     ratio = upload["ratio"]
+    by_name = {row["name"]: row for row in named}
+    million_bpl = million["memory_kb"] * 1024 / million["lines"]
+    million_us = million_s / million["lines"] * 1e6
+    res0_mb = by_name["res0-5m"]["memory_kb"] / 1024
+    macro_ratio = by_name["macro-10k"]["time"]["median"] / by_name["macro-written-10k"]["time"]["median"]
 
     out = []
     w = out.append
@@ -319,7 +332,10 @@ def main():
       "[hyperfine](https://github.com/sharkdp/hyperfine) (median of its runs, after warm-up "
       "runs), peak memory from `/usr/bin/time -v` (maximum resident set size, the largest of "
       "three runs), Google Benchmark micro-benchmarks (`bench/*Bench.cpp`) and a timed upload "
-      "to the simulated board. Every workload assembles without errors or warnings. "
+      "to the simulated board. Every workload assembles without errors; the sources larger "
+      "than the hub lay later cog images over earlier ones, and each line doing so is "
+      "reported (`Overwrites hub ...`): that warning output, discarded by the measurement, "
+      "is part of the work measured. "
       "This file and the plot are regenerated on every run.")
     w("")
     w("Machine: %s. Load average before / after the run: %s / %s (the numbers below are "
@@ -346,6 +362,19 @@ def main():
     w("| %s lines in a few seconds within 1 GB | %.2f s, %.0f MB | %s |"
       % (format(million["lines"], ","), million_s, million_mb,
          verdict(million_s <= MILLION_S and million_mb <= MILLION_MB)))
+    w("| at most %.0f bytes of peak memory per line at %s lines | %.0f B | %s |"
+      % (MILLION_BYTES_PER_LINE, format(million["lines"], ","), million_bpl,
+         verdict(million_bpl <= MILLION_BYTES_PER_LINE)))
+    w("| 5,000,000 `res 0` lines within %.0f MB | %.0f MB | %s |"
+      % (RES0_MB, res0_mb, verdict(res0_mb <= RES0_MB)))
+    w("| at most %.1f µs per line at %s lines | %.2f µs (median) | %s |"
+      % (MILLION_US_PER_LINE, format(million["lines"], ","), million_us,
+         verdict(million_us <= MILLION_US_PER_LINE)))
+    w("| full-hub program within %.0f ms | %.1f ms median | %s |"
+      % (FULL_HUB_FAST_MS, hub_ms, verdict(hub_ms <= FULL_HUB_FAST_MS)))
+    w("| macro-heavy input at most %.1fx the same code written out | %.2fx (%.1f ms against %.1f ms) | %s |"
+      % (MACRO_RATIO, macro_ratio, by_name["macro-10k"]["time"]["median"] * 1000,
+         by_name["macro-written-10k"]["time"]["median"] * 1000, verdict(macro_ratio <= MACRO_RATIO)))
     w("| full 32 KB upload at 115200 baud within 5%% of the wire time | %.2f s for %.2f s of "
       "wire time (%+.1f%%) | %s |"
       % (upload["upload_s"], upload["wire_s"], (ratio - 1) * 100, verdict(ratio <= UPLOAD_RATIO)))
@@ -475,6 +504,25 @@ def main():
       "both passes, and a loop redefines its counter.")
     w("- `cogforge` links its C++ runtime statically (not in sanitizer or fuzzer builds), so "
       "a run no longer spends about a millisecond resolving the shared library.")
+    w("")
+    w("Then, measured one workload at a time with `bench/measure-one.sh` (release build; "
+      "instructions from callgrind on `lines-100k.asm`, whose overlaid images give 80,556 "
+      "warnings):")
+    w("")
+    w("- The program leaves its assembler state to the process's end instead of freeing "
+      "every line, token and symbol (sanitizer builds, `COGFORGE_FREE_AT_EXIT`, still free "
+      "everything): 10^6 lines 3.17 s -> 2.56 s median; 1.333e9 -> 1.266e9 instructions.")
+    w("- `__ADDR` and `__COGADDR` are set in place for each line instead of through "
+      "`SymbolTable::Define`: -2.2% instructions.")
+    w("- A lone number or symbol is evaluated without the precedence ladder: -1.1%.")
+    w("- A coded message is formatted once, its code prefix written without printf, and a "
+      "text relayed through `%s` is copied: each warning took five printf passes, now two "
+      "and the printer's own: -10.6% and -6.2%.")
+    w("- The record of the line that wrote each hub byte is 8 bytes (line number and an "
+      "index of its file name) instead of a copy of the file name: 10^6 lines 541 -> 508 MB.")
+    w("- The tokenizer classes characters through a table built once from its virtual "
+      "`ClassifyChar`, and takes runs of word and blank bytes from its buffer at one go: "
+      "-1.1%.")
     w("")
     w("Output bytes, messages, the 1023-character limits and the dump orders are unchanged: "
       "every workload and every command-line test case gives the same standard output, "

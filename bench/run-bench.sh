@@ -45,7 +45,7 @@ cogforge="$build/bin/cogforge"
 echo "== workloads ($work)"
 rm -rf "$work" "$results"
 mkdir -p "$work" "$results"
-"$python" "$root/bench/workloads.py" "$work" --scaling
+"$python" "$root/bench/workloads.py" "$work" --scaling --large
 cut -d' ' -f1-3 /proc/loadavg >"$results/load-before.txt"
 
 # measure NAME RUNS: wall time and peak memory of assembling NAME.asm.
@@ -64,9 +64,10 @@ measure() {
 }
 
 echo "== whole-process runs"
-for name in full-hub lines-100k while-bytes macro-10k comments-1mb symbols-50k; do
+for name in full-hub lines-100k while-bytes macro-10k comments-1mb symbols-50k macro-written-10k; do
     measure "$name" 30
 done
+measure res0-5m 5
 for size in $("$python" -c "import sys; sys.path.insert(0, '$root/bench'); import workloads; print(*workloads.SCALING_SIZES)"); do
     if [ "$size" -ge 250000 ]; then runs=5; elif [ "$size" -ge 32000 ]; then runs=10; else runs=20; fi
     measure "scale-$size" "$runs"

@@ -11,6 +11,7 @@ The output is deterministic: the same arguments give the same bytes.
 
     workloads.py OUTDIR            the named workloads
     workloads.py OUTDIR --scaling  also scale-1000.asm ... scale-1000000.asm
+    workloads.py OUTDIR --large    also res0-5m.asm (90 MB)
 """
 
 import argparse
@@ -172,6 +173,27 @@ def macro_uses(uses=10000):
     return program(body)
 
 
+def macro_written_out(uses=10000):
+    """The code of macro_uses written out: the same lines, the local label
+    given a unique name per use, so both assemble to the same image."""
+    body = []
+    per_image = COG_LONGS // 3
+    for use in range(uses):
+        if use % per_image == 0:
+            slot = (use // per_image) % CodeWriter.SLOTS
+            body.append("        cog     $%04X" % (HUB_START + slot * COG_LONGS * 4))
+        reg, val, label = "r%d" % (use & 3), use & 0x1FF, "again%05d" % use
+        body.append("%-8s add     %s, #%d" % (label, reg, val))
+        body.append("        cmp     %s, #%d wz" % (reg, val))
+        body.append("  if_nz jmp     #%s" % label)
+    return program(body)
+
+
+def reserve_lines(total):
+    """`total` lines of `res 0` after one long: the smallest valid lines."""
+    return "        long    0\n" + "        res     0\n" * (total - 1)
+
+
 def comment_heavy(target=1 << 20):
     """About 1 MB: mostly long comment lines, one instruction in eight lines."""
     body = []
@@ -216,6 +238,12 @@ WORKLOADS = {
     "macro-10k.asm": macro_uses,
     "comments-1mb.asm": comment_heavy,
     "symbols-50k.asm": many_symbols,
+    "macro-written-10k.asm": macro_written_out,
+}
+
+# Large sources, written only with --large (10^6 plain lines are scale-1000000.asm).
+LARGE_WORKLOADS = {
+    "res0-5m.asm": lambda: reserve_lines(5000000),
 }
 
 
@@ -228,10 +256,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("outdir")
     parser.add_argument("--scaling", action="store_true", help="also the 10^3..10^6-line series")
+    parser.add_argument("--large", action="store_true", help="also res0-5m.asm (90 MB)")
     args = parser.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     for name, make in WORKLOADS.items():
         write(os.path.join(args.outdir, name), make())
+    if args.large:
+        for name, make in LARGE_WORKLOADS.items():
+            write(os.path.join(args.outdir, name), make())
     if args.scaling:
         for size in SCALING_SIZES:
             write(os.path.join(args.outdir, "scale-%d.asm" % size), lines_source(size))

@@ -22,7 +22,8 @@ void ChipState::ResetState() {
     frequency = ClockMode::RCFAST_HZ;
     frequencyFrom = 0;
     secondsBefore = 0;
-    levels = hostLevels;
+    levels = levelsBefore = hostLevels;
+    levelsChangedAt = 0;
     outputs = directions = 0;
     drivingCounters = 0;
     lastPinChange = 0;
@@ -59,8 +60,10 @@ RunResult ChipState::RunUntil(uint64_t target) {
         if (drivingCounters > 0) {
             for (int id = 0; id < Chip::COG_COUNT; ++id) {
                 for (int n = 0; n < 2; ++n) {
+                    // A counter's output change comes before a cog's
+                    // instruction on the same clock.
                     const uint64_t at = std::max(CounterNext(cogs[id], n), now);
-                    if (at < best || (at == best && counter < 0 && who >= 0 && at != NEVER)) {
+                    if (at != NEVER && at <= best) {
                         best = at;
                         who = id;
                         counter = n;

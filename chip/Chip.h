@@ -17,11 +17,11 @@
 //     chip.RunUntil(chip.ClockAt(1.0));                       // or chip.Run(80000000)
 //     chip.RemovePinListener(id);
 //
-// Time: Clock() counts system clocks from the moment the chip is booted (or
-// reset); the system counter CNT reads Clock() modulo 2^32. Seconds() is the
-// simulated time, which follows the clock mode in force: RCFAST 12 MHz,
-// RCSLOW 20 kHz, XINPUT/XTAL at the XIN frequency times the PLL factor
-// (1, 2, 4, 8 or 16); a clkset changes it from that clock on.
+// Time: Clock() counts system clocks from Reset() or, after Boot(), from the
+// boot loader's launch of the loaded image; the system counter CNT reads Clock() modulo 2^32.
+// Seconds() is the simulated time, which follows the clock mode in force: RCFAST 12 MHz, RCSLOW 20
+// kHz, XINPUT/XTAL at the XIN frequency times the PLL factor (1, 2, 4, 8 or 16); a clkset changes
+// it from that clock on.
 //
 // Running: RunUntil(clock) runs every cog until Clock() == clock, until every
 // cog has stopped (a stopped chip advances no further), until a listener calls
@@ -35,6 +35,28 @@
 // the chip combines them; the chip wins over a host drive), else the host's
 // drive: High or PullUp read 1, Low, PullDown and Floating read 0. INA reads
 // these levels.
+//
+// Exact, as the chip's hardware description has it: every instruction's
+// result, Z, C and write-back (the special registers' shadows included:
+// PAR, CNT, INA, PHSA, PHSB read live as a source, the RAM as a destination;
+// OUTA, DIRA, CTR, FRQ, PHS, VCFG, VSCL written through); the pipeline (the
+// successor fetched before the write-back; an untaken djnz/tjnz/tjz costs a
+// cancelled fetch); 4 clocks per instruction, 8 for an untaken jump;
+// hub instructions waiting for the cog's window (every 16 clocks, cog n two
+// clocks after cog n-1: 8 to 23 clocks); waitcnt, waitpeq and waitpne
+// (6 clocks when already met, ending 3 clocks after the match); locks,
+// cogid, coginit/cognew answers, cogstop; counters counting on the pins with
+// their input delays; a started cog reading its 496 longs one per hub window
+// (then 16 zeros and a cancelled instruction: about 8,200 clocks before its
+// first instruction). INA is read as the pins were on the instruction's
+// third clock, OUTA/DIRA changes show from the clock after the write.
+// Approximate: which clock of the hub's 16 belongs to which cog relative to
+// CNT (the order and spacing are exact); the Spin interpreter's own run time
+// in the start-up (a fixed 1,000 clocks, estimated from its code); waitvid
+// waits for the previous frame (VSCL's frame clocks counted in system
+// clocks) and no pixels reach the pins; the PLL modes' output is sampled
+// once per system clock; clkset with the reset bit stops every cog (the boot
+// loader is not run again).
 //
 // Listeners: called (in the order added) on every change of the pin levels,
 // directions or chip outputs, with the clock count from which the new state

@@ -42,6 +42,8 @@ public:
     PinDrive drives[Chip::PIN_COUNT] = {};
     uint32_t hostLevels = 0;
     uint32_t levels = 0;
+    uint32_t levelsBefore = 0;    // the levels before the last change
+    uint64_t levelsChangedAt = 0; // the clock of the last change
     uint32_t outputs = 0;
     uint32_t directions = 0;
     struct Listener {
@@ -64,6 +66,7 @@ public:
     void Execute(int id);
     void Schedule(int id);
     void BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t at);
+    void LoadStep(int id);
     void LoadDirect(int id, const uint32_t* code, size_t count, uint32_t par);
     void StopCog(int id, uint64_t at);
     void WakeWaiters(uint64_t at);
@@ -71,6 +74,10 @@ public:
 
     // Pins (Pins.cpp).
     void UpdatePins(uint64_t at);
+    // The levels as they were at `clock` (at most a clock or two back).
+    uint32_t LevelsAt(uint64_t clock) const {
+        return clock < levelsChangedAt ? levelsBefore : levels;
+    }
     void SyncInputCounters(uint64_t at);
     void CountDrivingCounters();
     void CounterEvent(int cog, int n);

@@ -5,7 +5,7 @@
 
 #include "chip/Boot.h"
 #include "chip/ChipState.h"
-#include "chip/CogOperation.h"
+#include "isa/CogOperation.h"
 #include "isa/InstructionWord.h"
 
 using namespace InstructionWord;
@@ -28,17 +28,11 @@ enum SpecialRegister : uint32_t {
     VSCL = 0x1FF,
 };
 
-// The interpreter's load plus its start-up and the five byte codes of the
-// image's start-up, in clocks (measured by counting its instructions and hub
-// windows by hand; an estimate within a few hundred clocks).
-constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1200;
-
-// Clocks from a coginit's hub window to the new cog's first instruction
-// after `loadStart`: 512 hub reads back to back (16 clocks each, the first
-// waiting for the window), then one cancelled instruction.
-uint64_t LoadEnd(int id, uint64_t loadStart) {
-    return Hub::WindowStart(id, loadStart) + 8 + 511 * 16 + 4;
-}
+// The interpreter's run from its first instruction to the start-up's
+// coginit, estimated from its code: reading the five initial parameters,
+// four byte-code dispatches of about 90 clocks, three constant pushes and
+// the coginit's pops (each with its hub windows): some 800 to 1,200 clocks.
+constexpr uint64_t INTERPRETER_RUN_CLOCKS = 1000;
 
 inline bool Condition(uint32_t ir, bool c, bool z) {
     return (ir >> (CON_SHIFT + (c ? 2 : 0) + (z ? 1 : 0))) & 1u;
@@ -213,8 +207,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
         return cog.par;
     case CNT:
         return static_cast<uint32_t>(cog.start + 2);
-    case INA:
-        return chip.levels;
+    case INA: // latched on the instruction's third clock
+        return chip.LevelsAt(cog.start + 2);
     case PHSA:
     case PHSB: {
         Counter& counter = cog.counter[address - PHSA];
@@ -311,9 +305,11 @@ bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, 
     Hub& hub = chip.hub;
     const int size = (ir >> 26) & 3;
     if (size < 3) {
+        // The memory answers what it held: a write's Z tells whether the
+        // location was zero before it.
+        out.result = hub.Read(size, s);
         if (!(ir & R_BIT))
             hub.Write(size, s, d);
-        out.result = hub.Read(size, s);
         out.carry = hub.lastCarry;
         hub.lastAnswer = out.result;
         return true;
@@ -370,6 +366,10 @@ bool HubOperation(ChipState& chip, int id, uint32_t ir, uint32_t d, uint32_t s, 
 
 void ChipState::Execute(int id) {
     Cog& cog = cogs[id];
+    if (cog.state == Cog::State::Loading) {
+        LoadStep(id);
+        return;
+    }
     if (cog.state == Cog::State::Interpreter) {
         StartInterpreter(id);
         return;
@@ -486,8 +486,10 @@ void ChipState::WakeWaiters(uint64_t at) {
     }
 }
 
-void ChipState::BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t at) {
-    Cog& cog = cogs[id];
+// The state a cog starts from: flags, outputs and counters cleared (the
+// load writes zeros through $1F0-$1FF), PAR set, the cog marked started.
+static void ResetCog(ChipState& chip, int id, uint32_t par, uint64_t at) {
+    Cog& cog = chip.cogs[id];
     for (Counter& counter : cog.counter) {
         counter.Disable(at);
         counter.frq = 0;
@@ -497,42 +499,65 @@ void ChipState::BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t a
     cog.z = cog.c = false;
     cog.outa = cog.dira = cog.vcfg = cog.vscl = 0;
     cog.videoFree = 0;
+    cog.cancelled = false;
     cog.par = par & 0xFFFC;
-    hub.cogsStarted |= static_cast<uint8_t>(1u << id);
-    // The 496 longs are taken as the hub holds them when the load starts;
-    // the last 16 registers are cleared.
-    codeAddress &= 0xFFFC;
-    for (uint32_t i = 0; i < 496; ++i) {
-        const uint32_t address = (codeAddress + 4 * i) & 0xFFFF;
+    chip.hub.cogsStarted |= static_cast<uint8_t>(1u << id);
+}
+
+void ChipState::BeginLoad(int id, uint32_t codeAddress, uint32_t par, uint64_t at) {
+    Cog& cog = cogs[id];
+    ResetCog(*this, id, par, at);
+    // The cog starts two clocks after the coginit's window, then reads one
+    // long at each of its windows.
+    cog.state = Cog::State::Loading;
+    cog.loadAddress = codeAddress & 0xFFFC;
+    cog.loadIndex = 0;
+    cog.event = Hub::WindowStart(id, at + 2) + 4;
+    CountDrivingCounters();
+    UpdatePins(at);
+}
+
+// One long of a load at the cog's window: 496 from the hub, then 16 zeros;
+// after the last one a cancelled instruction, then register 0 runs.
+void ChipState::LoadStep(int id) {
+    Cog& cog = cogs[id];
+    const uint32_t i = cog.loadIndex++;
+    if (i < 496) {
+        const uint32_t address = (cog.loadAddress + 4 * i) & 0xFFFF;
         const uint32_t value = hub.Long(address);
         cog.reg[i] = address >= Hub::RAM_SIZE ? Hub::Unscramble(value) : value;
+    } else {
+        cog.reg[i] = 0;
     }
-    std::fill(cog.reg + 496, cog.reg + 512, 0u);
+    if (cog.loadIndex < 512) {
+        cog.event += 16;
+        return;
+    }
     cog.ir = cog.reg[0];
     cog.pc = 1;
-    cog.cancelled = false;
-    cog.start = LoadEnd(id, at + 2);
-    if (codeAddress == Chip::INTERPRETER_ADDRESS && !romLoaded) {
+    cog.start = cog.event + 4 + 4;
+    if (cog.loadAddress == Chip::INTERPRETER_ADDRESS && !romLoaded) {
         cog.state = Cog::State::Interpreter;
-        cog.interpreterPar = par & 0xFFFC;
+        cog.interpreterPar = cog.par;
         cog.event = cog.start + INTERPRETER_RUN_CLOCKS;
     } else {
         cog.state = Cog::State::Running;
         Schedule(id);
     }
-    CountDrivingCounters();
-    UpdatePins(at);
 }
 
 void ChipState::LoadDirect(int id, const uint32_t* code, size_t count, uint32_t par) {
     Cog& cog = cogs[id];
-    BeginLoad(id, 0, par, now);
+    ResetCog(*this, id, par, now);
     std::fill(cog.reg, cog.reg + 512, 0u);
     std::copy(code, code + std::min<size_t>(count, 512), cog.reg);
     cog.state = Cog::State::Running;
     cog.ir = cog.reg[0];
+    cog.pc = 1;
     cog.start = now;
     Schedule(id);
+    CountDrivingCounters();
+    UpdatePins(now);
 }
 
 void ChipState::StopCog(int id, uint64_t at) {

@@ -18,6 +18,7 @@
 struct Cog {
     enum class State : uint8_t {
         Stopped,
+        Loading, // reading its 496 longs, one per hub window
         Running,
         WaitingPins, // in waitpeq/waitpne, woken by a pin change
         Interpreter, // the ROM's interpreter starting up (stand-in)
@@ -51,6 +52,10 @@ struct Cog {
     uint32_t nextIr = 0;
     uint16_t nextPc = 0;
     bool nextCancelled = false;
+
+    // The load: hub address of register 0, registers read so far.
+    uint32_t loadAddress = 0;
+    uint32_t loadIndex = 0;
 
     // Spin start-up for the interpreter stand-in.
     uint32_t interpreterPar = 0;

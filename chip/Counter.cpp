@@ -85,6 +85,18 @@ bool Counter::Trigger() const {
     }
 }
 
+// What the delay line holds once the pins have held `levels` two clocks.
+uint8_t Counter::SettledInputs(uint32_t levels) const {
+    const uint8_t a = Bit(levels, PinA());
+    const uint8_t older = (Mode() & 16) ? Bit(levels, PinB()) : a;
+    return static_cast<uint8_t>(older << 1 | a);
+}
+
+void Counter::InputsChanged(uint32_t levels) {
+    if (ReadsPins() && delayed != SettledInputs(levels))
+        settled = 0;
+}
+
 // One clock edge: the trigger comes from the inputs as latched before it.
 void Counter::Step(uint32_t levels) {
     const uint32_t mode = Mode();
@@ -115,6 +127,7 @@ void Counter::Advance(uint64_t to, uint32_t levels) {
     }
     // The delayed inputs settle within two clocks; from then on the trigger
     // is constant and the clocks add up in closed form.
+    InputsChanged(levels);
     while (synced < to && (mode & 0x18) && settled < 2)
         Step(levels);
     if (synced >= to)
@@ -148,13 +161,23 @@ uint64_t Counter::NextOutputChange() const {
         return settled < 2 ? synced + 1 : NEVER;
     if (frq == 0)
         return NEVER;
-    if ((mode == 4 || mode == 5) && frq < 0x80000000u) {
+    if (mode <= 3) {
+        // PLL: the output bit flips when the phase crosses its next multiple.
+        const uint64_t step = 1ull << (34 - ((ctr >> 23) & 7));
+        const uint64_t boundary = (pll / step + 1) * step;
+        return synced + (boundary - pll + frq - 1) / frq;
+    }
+    if (frq >= 0x80000000u)
+        return synced + 1;
+    if (mode <= 5) {
         // NCO: PHS[31] flips when PHS crosses the next multiple of 2^31.
         const uint64_t boundary = phs < 0x80000000u ? 0x80000000ull : 0x100000000ull;
-        const uint64_t steps = (boundary - phs + frq - 1) / frq;
-        return synced + steps;
+        return synced + (boundary - phs + frq - 1) / frq;
     }
-    return synced + 1;
+    // DUTY: the carry is high for the one clock after each wrap of PHS.
+    if (carry)
+        return synced + 1;
+    return synced + (0x100000000ull - phs + frq - 1) / frq;
 }
 
 void Counter::Disable(uint64_t now) {

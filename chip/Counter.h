@@ -48,11 +48,15 @@ public:
     // The first clock after `synced` at which Outputs() may change with the
     // pins held; UINT64_MAX when never.
     uint64_t NextOutputChange() const;
+    // Tells the counter the pins now hold `levels` (after Advance to the
+    // clock of the change): the delay line starts moving if they differ.
+    void InputsChanged(uint32_t levels);
     // Resets the mode (the cog stopped or restarted), keeping FRQ and PHS.
     void Disable(uint64_t now);
 
 private:
     bool Trigger() const;
+    uint8_t SettledInputs(uint32_t levels) const;
     void Step(uint32_t levels);
     bool PllLevel() const;
 };

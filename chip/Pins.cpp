@@ -59,11 +59,19 @@ void ChipState::UpdatePins(uint64_t at) {
         const uint32_t previous = levels;
         if (newLevels != previous)
             SyncInputCounters(at);
+        if (newLevels != previous && at != levelsChangedAt) {
+            levelsBefore = previous;
+            levelsChangedAt = at;
+        }
         levels = newLevels;
         outputs = out;
         directions = dir;
-        if (newLevels != previous)
+        if (newLevels != previous) {
+            for (Cog& cog : cogs)
+                for (Counter& counter : cog.counter)
+                    counter.InputsChanged(newLevels);
             WakeWaiters(at);
+        }
         if (!listeners.empty()) {
             PinEvent event;
             event.clock = at;

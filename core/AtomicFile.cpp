@@ -1,13 +1,11 @@
 #include "core/AtomicFile.h"
 
+#include "core/HostSystem.h"
 #include "core/Paths.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,26 +37,23 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// The target as it is now: a symbolic link is replaced by the file it names.
-std::string RealTarget(const std::string& path) {
-    struct stat link;
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-bool WriteDirectly(const std::string& path, const void* data, size_t size, std::string& reason) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(reason, errno);
+// Writes everything and closes fd; on failure `error` holds the first cause.
+bool WriteAndClose(int fd, const void* data, size_t size, int& error) {
     bool ok = WriteAll(fd, data, size);
-    int error = errno;
+    error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    return ok || Fail(reason, error);
+    return ok;
+}
+
+bool WriteDirectly(const std::string& path, const void* data, size_t size, std::string& reason) {
+    int fd = HostOpenToOverwrite(path);
+    if (fd < 0)
+        return Fail(reason, errno);
+    int error = 0;
+    return WriteAndClose(fd, data, size, error) || Fail(reason, error);
 }
 
 bool WriteByRename(const std::string& target, mode_t mode, const void* data, size_t size,
@@ -75,16 +70,12 @@ bool WriteByRename(const std::string& target, mode_t mode, const void* data, siz
     std::string pattern = directory + "/." + name.substr(0, 200) + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = HostCreateUniqueFile(temporary.data(), mode);
     if (fd < 0)
         return Fail(reason, errno);
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, size);
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temporary.data(), target.c_str()) != 0) {
+    int error = 0;
+    bool ok = WriteAndClose(fd, data, size, error);
+    if (ok && !HostReplaceFile(temporary.data(), target.c_str())) {
         ok = false;
         error = errno;
     }
@@ -100,7 +91,8 @@ bool WriteByRename(const std::string& target, mode_t mode, const void* data, siz
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& reason) {
     if (path.empty())
         return Fail(reason, ENOENT);
-    const std::string target = RealTarget(ToNativePath(path));
+    // Through a symbolic link, the file it names is the one written.
+    const std::string target = HostLinkTarget(ToNativePath(path));
     struct stat info;
     if (stat(target.c_str(), &info) != 0) {
         if (errno != ENOENT)
@@ -120,11 +112,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first;
-    struct stat second;
-    return stat(ToNativePath(a).c_str(), &first) == 0 &&
-           stat(ToNativePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return HostSameFile(ToNativePath(a), ToNativePath(b));
 }
 
 } // namespace daReda

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "asm/engine/Assembler.h"
+#include "asm/engine/Listing.h"
 #include "asm/engine/ROMImage.h"
 #include "core/PathList.h"
 #include "fuzz/FuzzScratch.h"
@@ -67,13 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     daReda::PathList includePaths;
     includePaths.Add(Scratch().dir.c_str());
-    Assembler assembler(0);
+    // Every other input also makes the listing and GCC-style positions.
+    const uint32_t options = size % 2 ? optionListing.bit | optionGccMessages.bit : 0;
+    Assembler assembler(options);
     assembler.includePaths = &includePaths;
     // A twentieth of the real budget: an input that spends it still takes the
     // budget's path, in a fraction of a second, so the 5-second limit flags
     // costs that grow faster than the input rather than the budget's size.
     assembler.expansionBudget = Assembler::MAX_EXPANSION_COST / 20;
     assembler.Assemble(Scratch().Path(fileNames[0]).c_str());
+    if (assembler.listing && assembler.listing->Text(assembler.symbols).empty())
+        std::abort(); // a listing always has its heading
     if (assembler.image.highWater > 0 &&
         assembler.image.WriteBinary(output.c_str(), assembler.clockMode, assembler.clockFrequency))
         CheckImage(output);

@@ -67,6 +67,18 @@ std::vector<FTDIDevice::Candidate> FTDIDevice::Candidates(const std::string& wan
         if (wanted.empty() ? IsPropellerConverter(c.info.id) : named)
             chosen.push_back(c);
     }
+    // A path no driver lists (a CP210x, CH340 or ttyACM port): each driver
+    // that opens ports by path may try it.
+    if (chosen.empty() && !wanted.empty() && wanted[0] == '/') {
+        Candidate named{nullptr, FTDIDeviceInfo()};
+        CopyDeviceText(named.info.port, wanted.c_str());
+        for (FTDIDriver* each : drivers.empty() ? InstalledFTDIDrivers() : drivers) {
+            if (each) {
+                named.driver = each;
+                chosen.push_back(named);
+            }
+        }
+    }
     return chosen;
 }
 

@@ -38,7 +38,8 @@ public:
     // (libftdi seeing a kernel serial port's device) keeps its first entry.
     std::vector<Candidate> ListDevices() const;
     // The devices to try: those named by wanted (a port or a serial number),
-    // or with no name every Propeller converter.
+    // or with no name every Propeller converter. A device path that no
+    // driver lists is offered to every driver, to open by path.
     std::vector<Candidate> Candidates(const std::string& wanted) const;
 
     // Opens the first device with this ID that opens, then configures it.

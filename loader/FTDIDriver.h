@@ -94,6 +94,13 @@ public:
         (void)port, (void)handle;
         return FT_DEVICE_NOT_FOUND;
     }
+    // Whether the listed device would open, found without opening it (an
+    // open pulses the modem lines, which resets a board): FT_OK (free),
+    // FT_DEVICE_BUSY or FT_PERMISSION_DENIED, as far as the driver can tell.
+    virtual FTDIStatus ProbeDevice(const FTDIDeviceInfo& info) {
+        (void)info;
+        return FT_OK;
+    }
     virtual FTDIStatus ResetDevice(FTDIHandle handle) = 0;
     virtual FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) = 0;
     virtual FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon,

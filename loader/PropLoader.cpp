@@ -1,9 +1,12 @@
 #include "loader/PropLoader.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@ const char* const ERROR_RAM_CHECKSUM = "RAM Upload Checksum Failure";
 const char* const ERROR_EEPROM_PROGRAM = "EEPROM Program Failure";
 const char* const ERROR_EEPROM_VERIFY = "EEPROM Verify Failure";
 const char* const ERROR_CANCELLED = "cancelled";
+const char* const ERROR_EEPROM_SIZE = "An .eeprom image must be 32768 bytes long";
 const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
 const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
                                "monitor on the same port) and try again.";
@@ -114,6 +118,30 @@ struct FileDescriptor {
     int fd;
 };
 
+// An .eeprom image is the EEPROM's whole 32 KB: the program, its stack
+// markers and whatever lies above. Only the program is sent, the part up to
+// the variable base that its header names (the word at 8).
+constexpr uint32_t VARIABLE_BASE_OFFSET = 8;
+constexpr int32_t IMAGE_HEADER_BYTES = 16;
+
+bool IsEepromImageName(const char* path) {
+    const size_t length = std::strlen(path);
+    return length >= 7 && strcasecmp(path + length - 7, ".eeprom") == 0;
+}
+
+// The longs of an .eeprom image's program; raises when the file is not one.
+int32_t EepromProgramLongs(const uint8_t* bytes, size_t size) {
+    if (size != size_t(PropLoader::MAX_LONGS) * 4)
+        throw PropLoaderError(ERROR_EEPROM_SIZE, PropLoaderError::CAUSE_BAD_IMAGE);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum = uint8_t(sum + bytes[i]);
+    const int32_t base = bytes[VARIABLE_BASE_OFFSET] | bytes[VARIABLE_BASE_OFFSET + 1] << 8;
+    if (sum != 0 || base < IMAGE_HEADER_BYTES || base % 4 != 0 || size_t(base) > size)
+        throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
+    return base / 4;
+}
+
 // Reads count bytes; false when the file ends or fails first.
 bool ReadFully(int fd, uint8_t* bytes, size_t count) {
     while (count > 0) {
@@ -155,6 +183,27 @@ void PropLoader::CheckCancel() {
     throw PropLoaderError(ERROR_CANCELLED, PropLoaderError::CAUSE_CANCELLED);
 }
 
+// "propflash:   123.4 ms  text", the time counted from the first step.
+void PropLoader::Trace(const char* format, ...) {
+    if (!trace)
+        return;
+    const uint64_t now = NowMicroseconds();
+    if (traceStart == 0)
+        traceStart = now;
+    std::fprintf(trace, "propflash: %9.1f ms  ", double(now - traceStart) / 1000.0);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(trace, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', trace);
+    std::fflush(trace);
+}
+
+// When the bytes written so far will have left, on the trace's time scale.
+uint64_t PropLoader::SentMilliseconds() const {
+    return lineFreeAt > traceStart ? (lineFreeAt - traceStart) / 1000 : 0;
+}
+
 bool PropLoader::Connect() {
     // The first port that would not open, and why; the first handshake
     // failure of a port that did.
@@ -162,7 +211,15 @@ bool PropLoader::Connect() {
     FTDIStatus refusal = FT_OK;
     std::unique_ptr<PropLoaderError> failure;
     for (const FTDIDevice::Candidate& c : device.Candidates(port)) {
+        Trace("trying %s (%04X:%04X, serial %s, %s)", DeviceName(c.info).c_str(),
+              unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
+              c.info.description);
         const FTDIStatus status = device.Open(c, BAUD_RATE, FT_FLOW_NONE);
+        if (status != FT_OK)
+            Trace("%s did not open: %s", DeviceName(c.info).c_str(),
+                  status == FT_DEVICE_BUSY         ? "busy"
+                  : status == FT_PERMISSION_DENIED ? "permission denied"
+                                                   : "not available");
         if (status == FT_DEVICE_BUSY || status == FT_PERMISSION_DENIED) {
             if (refused.empty())
                 refused = DeviceName(c.info), refusal = status;
@@ -178,6 +235,7 @@ bool PropLoader::Connect() {
             ResetAndHandshake();
             return true;
         } catch (const PropLoaderError& error) {
+            Trace("%s: %s", device.name.c_str(), error.what());
             device.CloseDevice();
             if (error.cause() == PropLoaderError::CAUSE_CANCELLED)
                 throw;
@@ -294,6 +352,8 @@ void PropLoader::SetResetLine(bool asserted) {
 void PropLoader::ResetAndHandshake() {
     CheckCancel();
     Driver().Purge(device.handle, FT_PURGE_RX);
+    Trace("reset through %s: %u ms asserted, %u ms pause", resetLine == RESET_RTS ? "RTS" : "DTR",
+          RESET_PULSE, RESET_PAUSE);
     SetResetLine(true);
     DelayMilliseconds(RESET_PULSE);
     SetResetLine(false);
@@ -315,9 +375,12 @@ void PropLoader::ResetAndHandshake() {
             if (ReceiveBit(HANDSHAKE_TIMEOUT, false) != expected)
                 throw PropLoaderError(ERROR_NO_HARDWARE, PropLoaderError::CAUSE_NO_BOARD);
         }
+        Trace("handshake sent, %d bytes, on the line until %llu ms",
+              1 + 2 * HANDSHAKE_BITS + VERSION_BITS, (unsigned long long)SentMilliseconds());
         version = 0;
         for (int i = 0; i < VERSION_BITS; ++i)
             version = uint8_t((ReceiveBit(HANDSHAKE_TIMEOUT, false) << 7) | (version >> 1));
+        Trace("chip answered: version %d", int(version));
     } catch (const PropLoaderError& error) {
         // Nothing answering as a Propeller is no board.
         if (error.cause() == PropLoaderError::CAUSE_OTHER &&
@@ -353,13 +416,17 @@ bool PropLoader::LoadFile(const char* path) {
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
     if (!ReadFully(file.fd, image.get(), size_t(size)))
         return false;
+    int32_t longs = int32_t(size / 4);
+    if (IsEepromImageName(path)) {
+        longs = EepromProgramLongs(image.get(), size_t(size));
+    }
     uint8_t sum = 0;
-    for (off_t i = 0; i < size; ++i)
+    for (int32_t i = 0; i < longs * 4; ++i)
         sum = uint8_t(sum + image[i]);
     if (sum != IMAGE_SUM)
         throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
     program = std::move(image);
-    longCount = int32_t(size / 4);
+    longCount = longs;
     return true;
 }
 
@@ -383,15 +450,20 @@ bool PropLoader::Upload(int32_t command) {
             Progress(STAGE_RAM, uint32_t(i));
         }
         SendQueue();
+        Trace("command %d and %d longs sent, on the line until %llu ms", int(command),
+              int(longCount), (unsigned long long)SentMilliseconds());
         if (ReceiveBit(RAM_REPLY_TIMEOUT, true) == 1)
             throw PropLoaderError(ERROR_RAM_CHECKSUM, PropLoaderError::CAUSE_RAM_CHECKSUM);
+        Trace("RAM checksum good");
         if (command >= COMMAND_EEPROM_SHUTDOWN) {
             Progress(STAGE_EEPROM_PROGRAM, uint32_t(longCount) + 1);
             if (ReceiveBit(EEPROM_PROGRAM_TIMEOUT, true) == 1)
                 throw PropLoaderError(ERROR_EEPROM_PROGRAM, PropLoaderError::CAUSE_EEPROM_PROGRAM);
+            Trace("EEPROM programmed");
             Progress(STAGE_EEPROM_VERIFY, uint32_t(longCount) + 2);
             if (ReceiveBit(EEPROM_VERIFY_TIMEOUT, true) == 1)
                 throw PropLoaderError(ERROR_EEPROM_VERIFY, PropLoaderError::CAUSE_EEPROM_VERIFY);
+            Trace("EEPROM verified");
         }
     }
     Progress(STAGE_DONE, uint32_t(longCount) + 3);

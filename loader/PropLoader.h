@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     // The converter to use, a port or a serial number; empty: any.
     std::string port;
     ResetLine resetLine = RESET_DTR;
+    // Where the protocol's steps are written, with their times; null: nowhere.
+    std::FILE* trace = nullptr;
     // Chip version of the last handshake; 0 before any.
     uint8_t version = 0;
     uint8_t lfsr = 0;
@@ -116,7 +119,10 @@ private:
     uint8_t NextHandshakeBit();
     void SetResetLine(bool asserted);
     void CheckCancel();
-    void OpenAndHandshake();
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    uint64_t SentMilliseconds() const;
+
+    uint64_t traceStart = 0;
 
     std::atomic<bool> cancelRequested{false};
 };

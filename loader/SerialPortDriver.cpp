@@ -181,7 +181,9 @@ FTDIStatus SerialPortDriver::OpenByPort(const char* path, FTDIHandle& handle) {
     }
     // Another program's lock, or the port open in another program that
     // took no lock (a terminal, a cat): it would take the chip's replies.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || HeldByAnotherProcess(fd)) {
+    struct stat st {};
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 ||
+        HeldByAnotherProcess(st.st_rdev)) {
         ::close(fd);
         return FT_DEVICE_BUSY;
     }
@@ -201,12 +203,18 @@ FTDIStatus SerialPortDriver::OpenByPort(const char* path, FTDIHandle& handle) {
     return FT_OK;
 }
 
-// Whether a process other than this one has the device of fd open, as
-// /proc shows (processes of other users may be hidden from us).
-bool SerialPortDriver::HeldByAnotherProcess(int fd) const {
-    struct stat mine {};
-    if (fstat(fd, &mine) != 0)
-        return false;
+FTDIStatus SerialPortDriver::ProbeDevice(const FTDIDeviceInfo& info) {
+    struct stat st {};
+    if (stat(info.port, &st) != 0 || !S_ISCHR(st.st_mode))
+        return FT_DEVICE_NOT_FOUND;
+    if (access(info.port, R_OK | W_OK) != 0)
+        return FT_PERMISSION_DENIED;
+    return HeldByAnotherProcess(st.st_rdev) ? FT_DEVICE_BUSY : FT_OK;
+}
+
+// Whether a process other than this one has the device open, as /proc
+// shows (processes of other users may be hidden from us).
+bool SerialPortDriver::HeldByAnotherProcess(dev_t device) const {
     DIR* processes = opendir(procRoot.c_str());
     if (!processes)
         return false;
@@ -223,7 +231,7 @@ bool SerialPortDriver::HeldByAnotherProcess(int fd) const {
         while (dirent* entry = readdir(fds)) {
             struct stat st {};
             if (entry->d_name[0] != '.' && stat((fdDir + "/" + entry->d_name).c_str(), &st) == 0 &&
-                S_ISCHR(st.st_mode) && st.st_rdev == mine.st_rdev) {
+                S_ISCHR(st.st_mode) && st.st_rdev == device) {
                 held = true;
                 break;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "loader/FTDIDriver.h"
@@ -24,6 +25,7 @@ public:
     FTDIStatus OpenBySerialNumber(const char* serialNumber, uint32_t flags,
                                   FTDIHandle& handle) override;
     FTDIStatus OpenByPort(const char* path, FTDIHandle& handle) override;
+    FTDIStatus ProbeDevice(const FTDIDeviceInfo& info) override;
     FTDIStatus ResetDevice(FTDIHandle handle) override;
     FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
     FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;
@@ -51,7 +53,7 @@ public:
 
 private:
     bool IsOpenHandle(FTDIHandle handle) const;
-    bool HeldByAnotherProcess(int fd) const;
+    bool HeldByAnotherProcess(dev_t device) const;
     FTDIStatus ChangeModemLines(FTDIHandle handle, unsigned long request, int lines);
 
     std::string sysfsRoot;

@@ -1,13 +1,10 @@
 #include "tools/CogsimApp.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "core/AtomicFile.h"
 #include "core/FileStream.h"
 #include "packaging/Version.h"
 #include "tools/CogsimOptions.h"
 #include "tools/CogsimRun.h"
-#include "tools/OutputFile.h"
 
 void CogsimApp::PrintUsage(std::FILE* file) {
     std::fputs("cogsim - runs a Propeller P8X32A .binary image on an emulated chip\n\n"
@@ -77,14 +74,11 @@ int CogsimApp::Simulate(const CogsimOptions& options) {
     if (!run.Boot(image, rom, error))
         return Fail(options.image, error);
 
-    OutputFile vcd, hub;
     if (!options.vcdFile.empty()) {
-        if (!vcd.Open(options.vcdFile))
-            return Fail(options.vcdFile, std::strerror(errno));
         uint32_t hz = image.size() >= 4 ? image[0] | image[1] << 8 | image[2] << 16 |
                                               static_cast<uint32_t>(image[3]) << 24
                                         : 0;
-        run.RecordVcd(vcd.File(), hz);
+        run.RecordVcd(hz);
     }
     if (options.hasUartIn) {
         std::vector<uint8_t> input;
@@ -100,15 +94,13 @@ int CogsimApp::Simulate(const CogsimOptions& options) {
         return Fail(options.image, error);
     for (int cog : options.dumpCogs)
         run.DumpCog(cog);
-    if (!options.vcdFile.empty() && !vcd.Commit())
-        return Fail(options.vcdFile, "cannot write the file");
-    if (!options.dumpHubFile.empty()) {
-        if (!hub.Open(options.dumpHubFile))
-            return Fail(options.dumpHubFile, std::strerror(errno));
-        std::fwrite(run.HubRam(), 1, Chip::HUB_RAM_SIZE, hub.File());
-        if (!hub.Commit())
-            return Fail(options.dumpHubFile, "cannot write the file");
-    }
+    std::string reason;
+    if (!options.vcdFile.empty() && !daReda::WriteWholeFile(options.vcdFile, run.VcdText().data(),
+                                                            run.VcdText().size(), reason))
+        return Fail(options.vcdFile, reason);
+    if (!options.dumpHubFile.empty() &&
+        !daReda::WriteWholeFile(options.dumpHubFile, run.HubRam(), Chip::HUB_RAM_SIZE, reason))
+        return Fail(options.dumpHubFile, reason);
     if (outcome == CogsimRun::NEVER_MET) {
         std::fprintf(err, "cogsim: the run ended before any --until-pin level was reached\n");
         return EXIT_ERRORS;

@@ -23,32 +23,29 @@ bool CogsimRun::Boot(const std::vector<uint8_t>& image, const std::vector<uint8_
                      std::string& error) {
     if (!rom.empty() && !chip.LoadRom(rom.data(), rom.size(), error))
         return false;
-    // Serial lines idle high; the host's receivers and sender keep them there.
-    for (const CogsimOptions::SerialPin& uart : options.uarts)
-        chip.SetPinDrive(uart.pin, PinDrive::PullUp);
-    if (options.hasUartIn)
-        chip.SetPinDrive(options.uartIn.pin, PinDrive::High);
     eepromWiring = std::make_unique<EepromWiring>(chip, eeprom);
+    for (const CogsimOptions::SerialPin& uart : options.uarts) {
+        uarts.push_back(std::make_unique<SerialOutput>(
+            chip, uart.pin, uart.baud,
+            [this](uint8_t value, uint64_t) { std::fputc(value, out); }));
+    }
+    if (options.hasUartIn)
+        uartIn = std::make_unique<SerialInput>(chip, options.uartIn.pin, options.uartIn.baud);
     if (!chip.Boot(image.data(), image.size(), error))
         return false;
-    for (const CogsimOptions::SerialPin& uart : options.uarts) {
-        decoders.push_back(std::make_unique<UartDecoder>(
-            uart.baud, [this](uint8_t value) { std::fputc(value, out); }));
-    }
     chip.AddPinListener([this](Chip&, const PinEvent& event) { PinsChanged(event); });
     return true;
 }
 
 void CogsimRun::Feed(const std::vector<uint8_t>& bytes) {
-    if (!options.hasUartIn)
+    if (!uartIn)
         return;
-    encoder = std::make_unique<UartEncoder>(options.uartIn.baud);
     for (uint8_t value : bytes)
-        encoder->Send(FEED_START, value);
+        uartIn->line.Send(FEED_START, value);
 }
 
-void CogsimRun::RecordVcd(std::FILE* file, uint32_t hz) {
-    vcd = std::make_unique<VcdWriter>(file, 0xFFFFFFFFu, hz);
+void CogsimRun::RecordVcd(uint32_t hz) {
+    vcd = std::make_unique<VcdWriter>(0xFFFFFFFFu, hz);
     vcd->Begin(ChipTime::Now(chip), chip.PinLevels());
 }
 
@@ -57,8 +54,6 @@ void CogsimRun::PinsChanged(const PinEvent& event) {
     if (!changed)
         return;
     uint64_t time = ChipTime::Picoseconds(chip, event.clock);
-    for (size_t i = 0; i < decoders.size(); ++i)
-        decoders[i]->Change(time, event.Level(options.uarts[i].pin));
     if (vcd)
         vcd->Change(time, event.levels);
     if (changed & options.traceMask)
@@ -101,16 +96,7 @@ CogsimRun::Outcome CogsimRun::Run(std::string& error) {
         if (timeUp || chip.AllCogsStopped())
             break;
         uint64_t target = EndClock();
-        if (encoder) {
-            uint64_t now = ChipTime::Now(chip);
-            chip.SetPinDrive(options.uartIn.pin,
-                             encoder->Level(now) ? PinDrive::High : PinDrive::Low);
-            uint64_t next = encoder->NextChange(now);
-            if (next != SimTime::NEVER)
-                target =
-                    std::min(target, std::max(chip.Clock() + 1, ChipTime::ClockAt(chip, next)));
-        }
-        RunResult result = chip.RunUntil(target);
+        RunResult result = uartIn ? uartIn->RunUntil(target) : chip.RunUntil(target);
         if (result == RunResult::Fault) {
             error = chip.FaultMessage();
             return FAULT;
@@ -118,16 +104,15 @@ CogsimRun::Outcome CogsimRun::Run(std::string& error) {
         if (result == RunResult::StopRequested || result == RunResult::AllCogsStopped)
             break;
     }
-    uint64_t end = ChipTime::Now(chip);
-    for (auto& decoder : decoders)
-        decoder->Advance(end);
+    for (auto& uart : uarts)
+        uart->Flush();
     if (vcd)
-        vcd->End(end);
+        vcd->End(ChipTime::Now(chip));
     return met || options.untilPins.empty() ? RAN_AS_ASKED : NEVER_MET;
 }
 
-// "cog 0  pc $004  z 0  c 1", then "$000 $A0BC0000" one register a line, the
-// special registers named.
+// "cog 0  running  pc $004  z 0  c 1", then "$000 $A0BC0000" one register a
+// line, the special registers named.
 void CogsimRun::DumpCog(int cog) {
     std::fprintf(out, "cog %d  %s  pc $%03X  z %d  c %d\n", cog,
                  chip.CogRunning(cog) ? "running" : "stopped", chip.CogPc(cog),

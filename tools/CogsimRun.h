@@ -13,8 +13,8 @@
 #include "chip/Chip.h"
 #include "chip/io/EepromWiring.h"
 #include "chip/io/I2cEeprom.h"
-#include "chip/io/UartDecoder.h"
-#include "chip/io/UartEncoder.h"
+#include "chip/io/SerialInput.h"
+#include "chip/io/SerialOutput.h"
 #include "chip/io/VcdWriter.h"
 #include "tools/CogsimOptions.h"
 
@@ -34,9 +34,10 @@ public:
               std::string& error);
     // Standard input's bytes, sent to the --uart-in pin once the boot is done.
     void Feed(const std::vector<uint8_t>& bytes);
-    // Writes the value change dump to `file` from now on, in a time unit
-    // that suits a clock of `hz` (the image's).
-    void RecordVcd(std::FILE* file, uint32_t hz);
+    // Records a value change dump from now on, in a time unit that suits a
+    // clock of `hz` (the image's); VcdText() is the dump.
+    void RecordVcd(uint32_t hz);
+    const std::string& VcdText() const { return vcd->Text(); }
     Outcome Run(std::string& error);
     // After the run: the dumps.
     void DumpCog(int cog);
@@ -46,19 +47,18 @@ public:
     // (its 20 ms on RCFAST) and the cog's load.
     static constexpr uint64_t FEED_START = 50000000000ull; // 50 ms in picoseconds
 
-    Chip chip;
-
 private:
     void PinsChanged(const PinEvent& event);
     void Trace(const PinEvent& event, uint64_t time);
     uint64_t EndClock() const;
 
+    Chip chip;
     const CogsimOptions& options;
     std::FILE* out;
     I2cEeprom eeprom;
     std::unique_ptr<EepromWiring> eepromWiring;
-    std::vector<std::unique_ptr<UartDecoder>> decoders;
-    std::unique_ptr<UartEncoder> encoder;
+    std::vector<std::unique_ptr<SerialOutput>> uarts;
+    std::unique_ptr<SerialInput> uartIn;
     std::unique_ptr<VcdWriter> vcd;
     bool met = false;
 };

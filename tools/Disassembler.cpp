@@ -5,9 +5,9 @@
 #include <cstring>
 #include <tuple>
 
-#include "isa/InstructionTable.h"
 #include "asm/frontend/Effect.h"
 #include "asm/frontend/Precondition.h"
+#include "isa/InstructionTable.h"
 
 namespace {
 

@@ -1,14 +1,22 @@
 #include "asm/app/AssemblerApp.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unistd.h>
 
 #include "asm/engine/Assembler.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/AsmBoolOption.h"
 #include "asm/frontend/MessageTable.h"
+#include "asm/frontend/SymbolTable.h"
+#include "asm/frontend/Tokenizer.h"
 #include "core/AtomicFile.h"
 #include "core/Getopt.h"
+#include "core/MemoryStream.h"
 #include "core/Paths.h"
 #include "packaging/Version.h"
 
@@ -41,10 +49,16 @@ bool AssemblerApp::ParseLongOptions(int argc, char** argv) {
 
 void AssemblerApp::PrintUsage() {
     PrintBanner();
-    std::fputs("Usage: cogforge [options] filename.asm\n\n", stdout);
+    std::fputs("Usage: cogforge [options] filename.asm\n", stdout);
+    std::fputs("       (filename - reads the source from standard input)\n\n", stdout);
     std::fputs("Options:\n", stdout);
     std::fputs("  -I <path>     Add an include path. -I may be used multiple times.\n", stdout);
-    std::fputs("  -o <filename> Specify output filename.\n", stdout);
+    std::fputs("  -o <filename> Specify output filename (- writes the image to standard output).\n",
+               stdout);
+    std::fputs("  -D <name>[=<value>] Define a constant before the first line (value 1 when\n"
+               "                omitted). -D may be used multiple times.\n",
+               stdout);
+    std::fputs("  -M <filename> Write a make rule: the image, then every file read.\n", stdout);
     std::fputs("\n", stdout);
     for (const AsmBoolOption* option : AsmBoolOption::Registry())
         std::printf("  -%c %s\n", option->letter, option->description);
@@ -54,13 +68,19 @@ const char* AssemblerApp::OptionString() {
     if (optionString.empty()) {
         for (const AsmBoolOption* option : AsmBoolOption::Registry())
             optionString += option->letter;
-        optionString += "hJo:I:";
+        optionString += "hJo:I:D:M:";
     }
     return optionString.c_str();
 }
 
 bool AssemblerApp::RefuseOption(const char* format, int letter) {
-    std::printf(format, letter);
+    char text[64];
+    std::snprintf(text, sizeof text, format, letter);
+    return Refuse(text);
+}
+
+bool AssemblerApp::Refuse(const std::string& message) {
+    std::fputs(message.c_str(), stdout);
     PrintUsage();
     failureStatus = EXIT_BAD_COMMAND;
     return false;
@@ -88,6 +108,22 @@ bool AssemblerApp::ParseOptions(int argc, char** argv) {
         case 'o':
             outputName = getopt.optarg;
             break;
+        case 'D': {
+            std::string name;
+            int64_t value = 0;
+            if (!ParseDefine(getopt.optarg, name, value))
+                return Refuse(std::string("-D ") + getopt.optarg +
+                              ": expected NAME or NAME=integer, NAME a valid symbol\n\n");
+            // A later -D of the same name wins, as a later definition would.
+            defines.erase(std::remove_if(defines.begin(), defines.end(),
+                                         [&](const auto& d) { return d.first == name; }),
+                          defines.end());
+            defines.emplace_back(name, value);
+            break;
+        }
+        case 'M':
+            dependencyFile = getopt.optarg;
+            break;
         case 'h':
         case '?':
             PrintUsage();
@@ -110,14 +146,58 @@ bool AssemblerApp::ParseOptions(int argc, char** argv) {
 }
 
 std::string AssemblerApp::DeriveOutputName(const std::string& inputName) {
+    return ReplaceExtension(inputName, ".binary");
+}
+
+std::string AssemblerApp::ReplaceExtension(const std::string& name, const char* suffix) {
     // Only a '.' in the file's own name counts, so "src.d/prog" gives
     // "src.d/prog.binary" next to the source, never "src.binary".
-    size_t nameStart = inputName.find_last_of("/\\");
+    size_t nameStart = name.find_last_of("/\\");
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    size_t dot = inputName.rfind('.');
+    size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
-        return inputName + ".binary";
-    return inputName.substr(0, dot) + ".binary";
+        return name + suffix;
+    return name.substr(0, dot) + suffix;
+}
+
+bool AssemblerApp::ParseDefine(const char* text, std::string& name, int64_t& value) {
+    const std::string definition = text ? text : "";
+    const size_t equals = definition.find('=');
+    name = definition.substr(0, equals);
+    value = 1;
+    if (!SymbolTable::IsValidName(name.c_str()) || name.size() > Value::TEXT_LIMIT)
+        return false;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    }
+    if (equals == std::string::npos)
+        return true;
+    // The value is read by the assembler's own number rules ($1F, %101,
+    // 0x1F, 017, 1_000), with an optional minus sign.
+    std::string number = definition.substr(equals + 1);
+    const bool negative = !number.empty() && number[0] == '-';
+    if (negative)
+        number.erase(0, 1);
+    daReda::MemoryStream stream;
+    stream.Open(daReda::STREAM_READ | daReda::STREAM_WRITE);
+    stream.Write(number.data(), static_cast<int32_t>(number.size()));
+    stream.Seek(0, daReda::STREAM_SEEK_START);
+    Tokenizer tokenizer;
+    tokenizer.errorHandler = nullptr;
+    tokenizer.warningHandler = nullptr;
+    tokenizer.SetInput(&stream, nullptr);
+    const int kind = tokenizer.NextToken();
+    const int64_t read = tokenizer.value.integer;
+    if (kind != TOKEN_INTEGER || tokenizer.NextToken() != TOKEN_EOF || tokenizer.errorCount > 0 ||
+        tokenizer.warningCount > 0)
+        return false;
+    value = negative ? -read : read;
+    return true;
+}
+
+std::string AssemblerApp::ListingName() const {
+    return ReplaceExtension(outputName != "-" ? outputName : inputName, ".lst");
 }
 
 void AssemblerApp::AddSystemIncludePath() {
@@ -136,8 +216,10 @@ void AssemblerApp::AddSystemIncludePath() {
 bool AssemblerApp::PrepareRun(int argc, char** argv) {
     includePaths.Clear();
     includePaths.Add(daReda::ToForwardSlashes(std::string(daReda::CurrentDirectory())).c_str());
-    if (!ParseOptions(argc, argv))
+    if (!ParseOptions(argc, argv) || !CheckOutputs())
         return false;
+    if (outputName == "-")
+        KeepStandardOutputForImage();
     AddSystemIncludePath();
 
     bool verbose = optionVerbose.IsSetIn(options);
@@ -156,44 +238,122 @@ bool AssemblerApp::PrepareRun(int argc, char** argv) {
 int AssemblerApp::Run(int argc, char** argv) {
     if (!PrepareRun(argc, argv))
         return failureStatus;
-    return Assemble();
+    const int status = Assemble();
+    if (imageOutput >= 0) {
+        std::fflush(stdout);
+        dup2(imageOutput, STDOUT_FILENO);
+        close(imageOutput);
+        imageOutput = -1;
+    }
+    return status;
+}
+
+// Combinations that leave an output without a name.
+bool AssemblerApp::CheckOutputs() {
+    if (inputName == "-" && outputName.empty())
+        return Refuse("The source from standard input needs -o: a file name, or - for standard "
+                      "output\n\n");
+    if (outputName == "-" && !dependencyFile.empty())
+        return Refuse("-M needs an image file to name in the rule, not standard output\n\n");
+    const bool listing = optionListing.IsSetIn(options);
+    if (outputName == "-" && inputName == "-" && listing)
+        return Refuse("-l needs a file name beside which to write the listing: give -o a file "
+                      "name\n\n");
+    const std::string image = outputName.empty() ? DeriveOutputName(inputName) : outputName;
+    const std::string listed = ReplaceExtension(image != "-" ? image : inputName, ".lst");
+    if (listing && listed == image)
+        return Refuse("-l would write the listing " + listed + " over the image\n\n");
+    if (!dependencyFile.empty() &&
+        (dependencyFile == image || (listing && dependencyFile == listed)))
+        return Refuse("-M would write the make rule " + dependencyFile +
+                      " over the image or the listing\n\n");
+    return true;
+}
+
+void AssemblerApp::KeepStandardOutputForImage() {
+    std::fflush(stdout);
+    imageOutput = dup(STDOUT_FILENO);
+    if (imageOutput >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+bool AssemblerApp::WriteImageToStandardOutput(Assembler& assembler) {
+    if (imageOutput < 0 || isatty(imageOutput)) {
+        assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                                 "an image is not written to a terminal");
+        return false;
+    }
+    const std::vector<uint8_t> bytes =
+        assembler.image.FileBytes(assembler.clockMode, assembler.clockFrequency);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(imageOutput, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            assembler.ReportRunError(ERROR_CANNOT_WRITE, "standard output",
+                                     std::strerror(wrote < 0 ? errno : EIO));
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
 }
 
 int AssemblerApp::Assemble() {
-    Assembler assembler(options);
+    auto owner = std::make_unique<Assembler>(options);
+    Assembler& assembler = *owner;
     assembler.includePaths = &includePaths; // searched, not owned
+    assembler.predefinedConstants = defines;
     bool opened = assembler.Assemble(inputName.c_str());
     // The dumps went to standard output: a full disk must not pass for a
     // complete listing.
     CheckStandardOutput(assembler);
     // An image with an error in it would load and run as if it were sound;
     // the last good image stays, older than the source.
-    if (opened && assembler.errorCount == 0)
-        WriteImage(assembler);
+    const bool imageWritten = opened && assembler.errorCount == 0 && WriteImage(assembler);
+    if (opened && assembler.listing)
+        WriteOutputFile(assembler, ListingName(), assembler.listing->Text(assembler.symbols));
+    if (imageWritten && !dependencyFile.empty())
+        WriteOutputFile(assembler, dependencyFile, MakeRule(assembler));
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
                     static_cast<unsigned>(assembler.warningCount));
     bool countShown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+#ifndef COGFORGE_FREE_AT_EXIT
+    // Freeing every line, token and symbol costs a tenth of a large run; the
+    // process's end takes the memory back at once. Sanitizer builds free it
+    // all so their leak check sees a clean heap.
+    if (endsProcess)
+        (void)owner.release();
+#endif
     return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
-void AssemblerApp::WriteImage(Assembler& assembler) {
+bool AssemblerApp::WriteImage(Assembler& assembler) {
     if (assembler.image.highWater == 0) {
         assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
-        return;
+        return false;
     }
+    if (outputName == "-")
+        return WriteImageToStandardOutput(assembler);
     // Renaming the image over its own source would destroy the source.
+    if (IsInput(assembler, outputName))
+        return false;
+    std::string reason;
+    if (assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
+                                    assembler.clockFrequency, &reason))
+        return true;
+    assembler.ReportRunError(ERROR_CANNOT_WRITE, outputName.c_str(), reason.c_str());
+    return false;
+}
+
+bool AssemblerApp::IsInput(Assembler& assembler, const std::string& output) {
     for (const std::string& input : assembler.inputFiles) {
-        if (daReda::SameFile(outputName, input)) {
-            assembler.ReportRunError(ERROR_OUTPUT_IS_INPUT, outputName.c_str());
-            return;
+        if (daReda::SameFile(output, input)) {
+            assembler.ReportRunError(ERROR_OUTPUT_IS_INPUT, output.c_str());
+            return true;
         }
     }
-    std::string reason;
-    if (!assembler.image.WriteBinary(outputName.c_str(), assembler.clockMode,
-                                     assembler.clockFrequency, &reason))
-        assembler.ReportRunError(ERROR_CANNOT_WRITE, outputName.c_str(), reason.c_str());
+    return false;
 }
 
 void AssemblerApp::CheckStandardOutput(Assembler& assembler) {
@@ -205,5 +365,38 @@ void AssemblerApp::CheckStandardOutput(Assembler& assembler) {
     std::clearerr(stdout);
 }
 
+// The listing and the make rule: written whole, never over a file the run
+// read.
+void AssemblerApp::WriteOutputFile(Assembler& assembler, const std::string& name,
+                                   const std::string& text) {
+    if (IsInput(assembler, name))
+        return;
+    std::string reason;
+    if (!daReda::WriteWholeFile(name, text.data(), text.size(), reason))
+        assembler.ReportRunError(ERROR_CANNOT_WRITE, name.c_str(), reason.c_str());
+}
+
+namespace {
+// A file name as make reads it in a rule.
+std::string MakeQuoted(const std::string& name) {
+    std::string quoted;
+    for (char c : name) {
+        if (c == '$')
+            quoted += '$';
+        else if (c == ' ' || c == '#')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+} // namespace
+
+std::string AssemblerApp::MakeRule(const Assembler& assembler) const {
+    std::string rule = MakeQuoted(outputName) + ":";
+    for (const std::string& file : assembler.filesRead)
+        rule += " " + MakeQuoted(file);
+    return rule + "\n";
+}
+
 // The program's one application object; the process entry runs it.
-static AssemblerApp application;
+static AssemblerApp application(true);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Application.h"
 #include "core/PathList.h"
@@ -21,7 +23,10 @@ public:
         EXIT_BAD_COMMAND = 2, // the command line was refused
     };
 
-    AssemblerApp() = default;
+    // endsProcess: the process ends when Run returns (the program's own
+    // object), so a release build leaves the assembler's state to the
+    // process's end instead of freeing it piece by piece.
+    explicit AssemblerApp(bool endsProcess = false) : endsProcess(endsProcess) {}
     ~AssemblerApp() override = default;
 
     int Run(int argc, char** argv) override;
@@ -41,13 +46,24 @@ public:
     // Everything before the last '.' of the name's final component, then
     // ".binary"; a final component without '.' gets ".binary" appended.
     static std::string DeriveOutputName(const std::string& inputName);
+    // The same with any suffix in place of ".binary".
+    static std::string ReplaceExtension(const std::string& name, const char* suffix);
+    // NAME or NAME=value (an integer as the assembler writes it, 1 when
+    // omitted); false for a bad name or value.
+    static bool ParseDefine(const char* text, std::string& name, int64_t& value);
+    // The listing's name: the image's with ".lst" in place of ".binary"
+    // (the source's when the image goes to standard output).
+    std::string ListingName() const;
 
     std::string optionString; // built on first use from the registered options
     uint32_t options = 0;     // OR of the bits of the boolean options given
     std::string inputName;
     std::string outputName; // from -o, or derived from inputName
     daReda::PathList includePaths;
+    std::vector<std::pair<std::string, int64_t>> defines; // -D, in order
+    std::string dependencyFile;                           // -M
     int failureStatus = EXIT_OK; // the exit status after ParseOptions failed
+    const bool endsProcess;
 
 private:
     const char* OptionString();
@@ -55,6 +71,20 @@ private:
     void AddSystemIncludePath();
     bool ParseLongOptions(int argc, char** argv);
     int Assemble();
-    void WriteImage(Assembler& assembler);
+    // False when no image was written (reported).
+    bool WriteImage(Assembler& assembler);
+    // True, reported, when `output` names a file the run read.
+    static bool IsInput(Assembler& assembler, const std::string& output);
     void CheckStandardOutput(Assembler& assembler);
+    bool CheckOutputs();
+    // Prints the message and the usage; the run ends with EXIT_BAD_COMMAND.
+    bool Refuse(const std::string& message);
+    // With `-o -`: standard output is kept for the image and everything
+    // else the program prints goes to standard error.
+    void KeepStandardOutputForImage();
+    bool WriteImageToStandardOutput(Assembler& assembler);
+    int imageOutput = -1; // the descriptor that was standard output
+    void WriteOutputFile(Assembler& assembler, const std::string& name, const std::string& text);
+    // "image: source include...", for -M.
+    std::string MakeRule(const Assembler& assembler) const;
 };

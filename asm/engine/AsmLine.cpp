@@ -5,7 +5,8 @@
 AsmLine::AsmLine() = default;
 
 AsmLine::AsmLine(const AsmLine& other)
-    : lineNumber(other.lineNumber), address(other.address), size(other.size),
+    : lineNumber(other.lineNumber), sourceFile(other.sourceFile), sourceLine(other.sourceLine),
+      column(other.column), address(other.address), size(other.size),
       isLocalLabel(other.isLocalLabel), isMacroLocal(other.isMacroLocal),
       labelName(other.labelName), labelSymbol(other.labelSymbol), labelTable(other.labelTable),
       conditionBits(other.conditionBits), effectBits(other.effectBits), immediate(other.immediate),

@@ -31,8 +31,15 @@ struct AsmLine {
     bool HasLabel() const { return !labelName.empty(); }
 
     int32_t lineNumber = 0; // 0 for lines the driver makes itself
-    uint32_t address = 0;   // hub byte address, given when placed
-    uint32_t size = 0;      // bytes occupied; set by Parse before placing
+    // Where the line was read: the listing's number of the file (-1 when no
+    // listing is made) and the line of its first token; a copy keeps both.
+    int32_t sourceFile = -1;
+    int32_t sourceLine = 0;
+    int32_t column = 0;   // column of the keyword or macro name (0: none)
+    int32_t context = -1; // the macro expansion or include it was placed in
+    uint32_t cogBase = 0; // the cog base when it was placed (pass 2: emitted)
+    uint32_t address = 0; // hub byte address, given when placed
+    uint32_t size = 0;    // bytes occupied; set by Parse before placing
     bool isLocalLabel = false;
     bool isMacroLocal = false;                  // the label is a macro's `local` name
     std::string labelName;                      // empty: no label

@@ -3,6 +3,7 @@
 #include "asm/engine/AsmLine.h"
 #include "asm/engine/Assembler.h"
 #include "asm/engine/ExpansionGuard.h"
+#include "asm/engine/Instruction.h"
 #include "asm/frontend/TokenKind.h"
 
 #include <memory>
@@ -54,6 +55,33 @@ int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream
     return given;
 }
 
+bool StartsImmediate(const TokenStream& stream) {
+    const TokenStream::Token* first = stream.At(0);
+    return first && first->kind == TOKEN_SOURCE_CONSTANT;
+}
+
+// An argument written with '#' (`m #5`) makes the source operand it stands
+// for immediate, as if the body had the '#'; anywhere else it is refused.
+void ApplyImmediateArgument(Assembler& assembler, AsmLine& copy, bool writtenImmediate) {
+    if (StartsImmediate(copy.dest)) {
+        const TokenStream::Token* at = copy.dest.At(0);
+        assembler.ReportErrorText(at->line, at->column,
+                                  "'#' in a macro argument used as a destination: only a source "
+                                  "operand can be immediate");
+    }
+    if (!StartsImmediate(copy.source))
+        return;
+    const TokenStream::Token* at = copy.source.At(0);
+    if (writtenImmediate) {
+        assembler.ReportErrorText(at->line, at->column,
+                                  "'#' given twice: in the macro body and in its argument");
+        return;
+    }
+    copy.source.RemoveAt(0);
+    copy.source.Rewind();
+    copy.immediate = true;
+}
+
 // Feeds copies of the body, except the definition line, through AddLine.
 void ReplayBody(Assembler& assembler, AsmBlock& block) {
     for (size_t i = 0; i < block.lines.size(); ++i) {
@@ -82,6 +110,9 @@ std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& reco
                      expansion->localNames);
     SubstituteTokens(recorded.source, copy->source, expansion->arguments, expansion->localNames);
     SubstituteTokens(recorded.dest, copy->dest, expansion->arguments, expansion->localNames);
+    if (copy->instruction)
+        ApplyImmediateArgument(assembler, *copy,
+                               recorded.immediate && !copy->instruction->forceImmediate);
     if (copy->HasLabel()) {
         auto local = expansion->localNames.find(copy->labelName);
         if (local != expansion->localNames.end()) {
@@ -180,7 +211,17 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
     const MacroExpansion expansion{arguments, localMap};
     const MacroExpansion* outer = assembler.macroExpansion;
     assembler.macroExpansion = &expansion;
+    // Reports from the copies name this use in a note; the listing shows
+    // them under the outermost use.
+    assembler.EnterContext(this, line.lineNumber, line.column);
+    AsmLine* outerOwner = assembler.expansionOwner;
+    if (!outerOwner)
+        assembler.expansionOwner = &line;
+    ++assembler.expansionDepth;
     ReplayBody(assembler, *this);
+    --assembler.expansionDepth;
+    assembler.expansionOwner = outerOwner;
+    assembler.LeaveContext();
     assembler.macroExpansion = outer;
     return true;
 }

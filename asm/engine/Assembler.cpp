@@ -5,6 +5,7 @@
 #include "asm/engine/AsmMacro.h"
 #include "asm/engine/Directive.h"
 #include "asm/engine/Expression.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/MessageTable.h"
@@ -22,13 +23,57 @@ Assembler::~Assembler() = default;
 
 // --- Reporting -------------------------------------------------------------
 
+DiagnosticSeverity Assembler::Report(DiagnosticSeverity severity, const char* fileName, int line,
+                                     int column, const std::string& text) {
+    if (severity == SEVERITY_WARNING && HasOption(optionNoWarnings))
+        return SEVERITY_NONE;
+    if (severity == SEVERITY_WARNING && HasOption(optionWarningsAsErrors))
+        severity = SEVERITY_ERROR;
+    const DiagnosticFormat format = HasOption(optionGccMessages) ? FORMAT_GCC : FORMAT_CLASSIC;
+    // A message about a whole line points at its keyword.
+    if (format == FORMAT_GCC && column == 0 && fileName && lineInHand &&
+        line == lineInHand->lineNumber)
+        column = lineInHand->column;
+    PrintDiagnostic(format, severity, fileName, line, column, text);
+    std::vector<int32_t> chain; // innermost first; none for a message about the whole run
+    for (int32_t at = fileName ? context : -1;
+         at >= 0 && at < static_cast<int32_t>(contexts.size()); at = contexts[at].parent)
+        chain.push_back(at);
+    // A macro using itself or a file including itself nests dozens deep:
+    // the innermost notes and the outermost one say where.
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain.size() > MAX_NOTES && i == MAX_NOTES - 1) {
+            const unsigned left = static_cast<unsigned>(chain.size() - MAX_NOTES);
+            i = chain.size() - 1;
+            PrintNote(format, contexts[chain[i]],
+                      FormatMessageText("%u more macro expansions and includes not shown", left));
+        }
+        const SourceContext& around = contexts[chain[i]];
+        PrintNote(format, around,
+                  around.macro
+                      ? FormatMessageText("in expansion of macro '%s'", around.macro->MacroName())
+                      : std::string("included from here"));
+    }
+    return severity;
+}
+
+void Assembler::PrintNote(DiagnosticFormat format, const SourceContext& where,
+                          const std::string& text) const {
+    PrintDiagnostic(format, SEVERITY_NOTE, contextFiles[where.file].c_str(), where.line,
+                    where.column, text);
+}
+
 void Assembler::ReportErrorTextV(int line, int column, const char* format, va_list args) {
     if (TooManyErrors())
         return;
     std::string text = FormatMessageTextV(format, args);
-    PrintError(CurrentFilename(), line, column, "%s", text.c_str());
+    if (Report(SEVERITY_ERROR, CurrentFilename(), line, column, text) == SEVERITY_ERROR)
+        CountError();
+}
+
+void Assembler::CountError() {
     if (++errorCount == MAX_ERRORS)
-        PrintError(nullptr, 0, 0, "%s", CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS).c_str());
+        Report(SEVERITY_ERROR, nullptr, 0, 0, CodedErrorText(ERROR_TOO_MANY_ERRORS, MAX_ERRORS));
 }
 
 void Assembler::ReportRunError(int code, ...) {
@@ -36,14 +81,47 @@ void Assembler::ReportRunError(int code, ...) {
     va_start(args, code);
     std::string text = CodedErrorTextV(code, args);
     va_end(args);
-    PrintError(nullptr, 0, 0, "%s", text.c_str());
+    Report(SEVERITY_ERROR, nullptr, 0, 0, text);
     ++errorCount;
 }
 
 void Assembler::ReportWarningTextV(int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    PrintWarning(CurrentFilename(), line, column, "%s", text.c_str());
-    ++warningCount;
+    if (TooManyErrors() && HasOption(optionWarningsAsErrors))
+        return;
+    DiagnosticSeverity counted = Report(SEVERITY_WARNING, CurrentFilename(), line, column, text);
+    if (counted == SEVERITY_ERROR)
+        CountError();
+    else if (counted == SEVERITY_WARNING)
+        ++warningCount;
+}
+
+void Assembler::EnterContext(const AsmMacro* macro, int line, int column) {
+    const char* file = CurrentFilename();
+    const std::string name = file ? file : "<no filename>";
+    // Few files, many contexts: each context names its file by index.
+    int32_t index = static_cast<int32_t>(contextFiles.size());
+    for (int32_t i = index - 1; i >= 0; --i) {
+        if (contextFiles[i] == name) {
+            index = i;
+            break;
+        }
+    }
+    if (index == static_cast<int32_t>(contextFiles.size()))
+        contextFiles.push_back(name);
+    SourceContext opened;
+    opened.parent = context;
+    opened.macro = macro;
+    opened.file = index;
+    opened.line = line;
+    opened.column = column;
+    contexts.push_back(opened);
+    context = static_cast<int32_t>(contexts.size()) - 1;
+}
+
+void Assembler::LeaveContext() {
+    if (context >= 0)
+        context = contexts[context].parent;
 }
 
 void Assembler::ReportErrorText(int line, int column, const char* format, ...) {
@@ -101,16 +179,23 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
         return;
     }
     AsmLine& placed = *line;
+    placed.context = context;
     PlaceLine(placed);
+    if (listing)
+        listing->Placed(placed, expansionOwner, expansionDepth);
     lines.push_back(std::move(line));
+    const AsmLine* outer = lineInHand;
+    lineInHand = &placed;
     if (placed.directive)
         placed.directive->Place(*this, placed);
     if (placed.macro)
         placed.macro->Expand(*this, placed);
+    lineInHand = outer;
 }
 
 void Assembler::PlaceLine(AsmLine& line) {
     line.address = address;
+    line.cogBase = cogBase;
     if (line.size > 0)
         address += line.size;
     SymbolTable* table = line.HasLabel() ? LabelTableOf(line) : nullptr;
@@ -217,7 +302,7 @@ const char* Assembler::CurrentFilename() const {
 
 int Assembler::CollectRest(int kind, TokenStream& stream) {
     while (kind != TOKEN_EOL && kind != TOKEN_EOF && tokenizer) {
-        stream.Add(kind, tokenizer->value, tokenizer->line, tokenizer->column);
+        stream.Add(kind, tokenizer->value, tokenizer->TokenLine(), tokenizer->TokenColumn());
         kind = tokenizer->NextToken();
     }
     return tokenizer ? kind : TOKEN_EOF;
@@ -234,6 +319,18 @@ void Assembler::DefineConstant(const char* name, int64_t value) {
 }
 
 void Assembler::DefineAddressSymbols(uint32_t hubAddress) {
-    DefineConstant("__ADDR", hubAddress);
-    DefineConstant("__COGADDR", static_cast<uint32_t>(hubAddress - cogBase) >> 2);
+    // Every line redefines both; after the first time they are set in place,
+    // as Define would, unless a symbol was removed since (it may be one of them).
+    const Value values[2] = {Value::Int(hubAddress),
+                             Value::Int(static_cast<uint32_t>(hubAddress - cogBase) >> 2)};
+    if (!addressSymbols[0] || addressSymbolsRemovals != symbols.Removals()) {
+        addressSymbols[0] = symbols.Define(SYMBOL_CONSTANT, "__ADDR", values[0], nullptr);
+        addressSymbols[1] = symbols.Define(SYMBOL_CONSTANT, "__COGADDR", values[1], nullptr);
+        addressSymbolsRemovals = symbols.Removals();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        addressSymbols[i]->type = SYMBOL_CONSTANT;
+        addressSymbols[i]->value = values[i];
+    }
 }

@@ -8,6 +8,7 @@
 #include "asm/engine/HubWriteMap.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/AsmBoolOption.h"
+#include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/SymbolTable.h"
 #include "packaging/Version.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__GNUC__)
@@ -30,13 +32,15 @@ class PathList;
 } // namespace daReda
 
 class Expression;
+class Listing;
 class Tokenizer;
 class TokenStream;
 struct AsmBlock;
 struct AsmLine;
+struct AsmMacro;
 struct MacroExpansion;
 
-class Assembler {
+class Assembler : public DiagnosticSink {
 public:
     // The version as one number (0.7.1 is 701), the value of __COGFORGE.
     static constexpr int64_t VERSION =
@@ -46,7 +50,7 @@ public:
 
     // `optionBits`: the bits of the boolean command-line options given.
     explicit Assembler(uint32_t optionBits);
-    virtual ~Assembler();
+    ~Assembler() override;
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
 
@@ -54,8 +58,10 @@ public:
 
     // --- Driver -----------------------------------------------------------
     // Opens and assembles the main file: pass 1, then pass 2 when pass 1
-    // counted no error. False when the file cannot be opened.
+    // counted no error. False when the file cannot be opened. "-" reads
+    // standard input, named STANDARD_INPUT_NAME in messages.
     bool Assemble(const char* fileName);
+    static constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
     bool AssembleStream(daReda::Stream& stream, const char* fileName);
     void Pass2();
     // Reads an included file at this point of pass 1 (the include directive).
@@ -69,6 +75,8 @@ public:
     uint32_t PllMultiplier() const;
     // The -Z dump of every placed line.
     void DumpLines() const;
+    // True when a placed instruction starts at this hub address (pass 2).
+    bool IsInstructionAt(uint32_t hubAddress);
 
     // --- Line parser (pass 1) ---------------------------------------------
     // Reads one line from `tokenizer`; false at the end of the file.
@@ -92,6 +100,29 @@ public:
     // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
     void ReportExpected(int kindFound, int line, int column, const char* description,
                         const char* wordFound = nullptr);
+    // Every report ends here, the tokenizers' too: the warning options (-w,
+    // -W) decide what a warning counts as, the message is printed in the
+    // chosen format, followed by a note for each macro expansion and include
+    // the report lies in, innermost first.
+    DiagnosticSeverity Report(DiagnosticSeverity severity, const char* fileName, int line,
+                              int column, const std::string& text) override;
+
+    // --- Where lines come from ------------------------------------------------
+    // A macro expansion or an included file that reports inside it name in
+    // a note. Lines placed inside one keep it, so pass 2 names it too.
+    struct SourceContext {
+        int32_t parent = -1;             // the context around this one
+        const AsmMacro* macro = nullptr; // null: an included file
+        int32_t file = 0;                // index into contextFiles: where it was used
+        int32_t line = 0;
+        int32_t column = 0;
+    };
+    // Opens a context at (line, column) of the current file for an
+    // expansion of `macro` (or, null, an include); LeaveContext closes it.
+    void EnterContext(const AsmMacro* macro, int line, int column);
+    // Most note lines after one report.
+    static constexpr size_t MAX_NOTES = 6;
+    void LeaveContext();
 
     // --- Line operations --------------------------------------------------
     // Hands a new line to the engine: recorded into the innermost open block,
@@ -131,6 +162,18 @@ public:
     // --- State --------------------------------------------------------------
     std::vector<std::string> filenames;  // file-name stack, top at the back
     std::vector<std::string> inputFiles; // every source file opened, as opened
+    std::vector<SourceContext> contexts; // every context opened in the run
+    std::vector<std::string> contextFiles;
+    int32_t context = -1;                // the innermost open context, -1 outside any
+    const AsmLine* lineInHand = nullptr; // being placed, expanded or emitted
+    AsmLine* expansionOwner = nullptr;   // outermost macro use being expanded
+    int32_t expansionDepth = 0;          // macro expansions open
+    // Constants defined before the first line (-D), in order.
+    std::vector<std::pair<std::string, int64_t>> predefinedConstants;
+    // Every file opened for reading, as messages name it, in the order
+    // first read; standard input is not listed.
+    std::vector<std::string> filesRead;
+    std::unique_ptr<Listing> listing; // made when option l is set
     uint32_t options = 0;
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
@@ -142,9 +185,13 @@ public:
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines;    // placed lines, in order
-    std::vector<AsmBlock*> openBlocks;              // innermost at the back; not owned
-    SymbolTable::Symbol* currentLabel = nullptr;    // most recent global label
+    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
+    std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
+    SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
+    // __ADDR and __COGADDR as DefineAddressSymbols last defined them, valid
+    // while symbols.Removals() equals addressSymbolsRemovals.
+    SymbolTable::Symbol* addressSymbols[2] = {};
+    uint64_t addressSymbolsRemovals = 0;
     const MacroExpansion* macroExpansion = nullptr; // innermost macro use being expanded
     daReda::PathList* includePaths = nullptr;       // not owned; may be none
     uint32_t address = 0;
@@ -201,4 +248,17 @@ private:
     std::vector<std::unique_ptr<AsmLine>> blockOpeners;
     int includeDepth = 0;
     bool hubOverflowReported = false;
+    // The path each file being read was opened under, innermost at the back:
+    // an include not found elsewhere is looked for beside its includer.
+    std::vector<std::string> filePaths;
+    std::unordered_set<uint32_t> instructionAddresses; // filled on the first IsInstructionAt
+    bool instructionAddressesKnown = false;
+    std::string FindInclude(const char* name) const;
+    std::string NameInMessages(const std::string& path) const;
+    void NoteFileRead(const std::string& name);
+    void DefinePredefinedConstants();
+    // Counts one error; the one that reaches MAX_ERRORS says the run stops.
+    void CountError();
+    void PrintNote(DiagnosticFormat format, const SourceContext& where,
+                   const std::string& text) const;
 };

@@ -8,6 +8,7 @@
 #include "asm/engine/Directive.h"
 #include "asm/engine/Expression.h"
 #include "asm/engine/Instruction.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/AssemblyTokenizer.h"
 #include "asm/frontend/DiagnosticPrinters.h"
 #include "asm/frontend/KeywordTable.h"
@@ -17,6 +18,7 @@
 #include "core/PathList.h"
 #include "core/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,8 +55,37 @@ bool Assembler::OpenSourceFile(daReda::FileStream& file, const char* path, const
     return true;
 }
 
+namespace {
+// A regular file that opens for reading.
+bool IsReadableFile(const char* path) {
+    struct stat info;
+    daReda::FileStream probe;
+    return stat(daReda::ToNativePath(std::string(path)).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && probe.Open(path, daReda::STREAM_READ);
+}
+
+// The -X dump shows each label's cog register beside its hub address.
+std::string CogAddressNote(const SymbolTable::Symbol& symbol) {
+    if (!symbol.line || symbol.value.type != VALUE_INT)
+        return std::string();
+    const uint32_t hub = static_cast<uint32_t>(symbol.value.integer);
+    if (hub < symbol.line->cogBase)
+        return std::string();
+    return FormatMessageText("cog $%03x\t", (hub - symbol.line->cogBase) >> 2);
+}
+} // namespace
+
 bool Assembler::Assemble(const char* fileName) {
     sourceStream = std::make_unique<daReda::FileStream>();
+    if (fileName && std::string(fileName) == "-") {
+        // Standard input is read once: it is not a file to search or list.
+        if (!sourceStream->Attach(stdin, daReda::STREAM_READ)) {
+            ReportErrorText(0, 0, "file not found: %s", STANDARD_INPUT_NAME);
+            sourceStream.reset();
+            return false;
+        }
+        return AssembleStream(*sourceStream, STANDARD_INPUT_NAME);
+    }
     const uint32_t errorsBefore = errorCount;
     if (!fileName || !OpenSourceFile(*sourceStream, fileName, fileName, 0, 0)) {
         if (errorCount == errorsBefore)
@@ -62,7 +93,19 @@ bool Assembler::Assemble(const char* fileName) {
         sourceStream.reset();
         return false;
     }
+    filePaths.push_back(fileName);
+    NoteFileRead(fileName);
     return AssembleStream(*sourceStream, fileName);
+}
+
+void Assembler::NoteFileRead(const std::string& name) {
+    if (std::find(filesRead.begin(), filesRead.end(), name) == filesRead.end())
+        filesRead.push_back(name);
+}
+
+void Assembler::DefinePredefinedConstants() {
+    for (const auto& constant : predefinedConstants)
+        DefineConstant(constant.first.c_str(), constant.second);
 }
 
 bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
@@ -73,6 +116,7 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
     address = CODE_START;
     cogBase = CODE_START;
     DefineConstant("__COGFORGE", VERSION);
+    DefinePredefinedConstants();
     if (!clockModeSet)
         clockMode = 0;
     if (!clockFrequencySet) {
@@ -86,6 +130,10 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
         std::printf("   Pass 1 ...\n");
     expression = std::make_unique<DefaultExpression>();
 
+    if (HasOption(optionListing))
+        listing = std::make_unique<Listing>();
+    if (listing)
+        listing->BeginFile(fileName ? fileName : "<no filename>");
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     if (!fileTokenizer.SetInput(&stream, fileName))
@@ -96,6 +144,8 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
     // it starts there as pass 1 did: lines before a pushfn name the main file.
     const std::vector<std::string> pass1Filenames = filenames;
     RunPass1(fileTokenizer);
+    if (listing)
+        listing->EndFile();
     if (errorCount == 0) {
         if (progress)
             std::printf("   Pass 2 ...\n");
@@ -109,6 +159,9 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
 void Assembler::SetUpTokenizer(Tokenizer& fileTokenizer) {
     fileTokenizer.errorHandler = PrintError;
     fileTokenizer.warningHandler = PrintWarning;
+    fileTokenizer.sink = this;
+    fileTokenizer.startPositions = HasOption(optionGccMessages);
+    fileTokenizer.echo = listing ? listing->CurrentText() : nullptr;
     if (auto* assembly = dynamic_cast<AssemblyTokenizer*>(&fileTokenizer)) {
         assembly->extension = expression.get();
         if (expression)
@@ -149,24 +202,43 @@ void Assembler::Pass2() {
     for (size_t i = 0; i < lines.size() && !TooManyErrors(); ++i) {
         AsmLine& line = *lines[i];
         address = line.address;
+        context = line.context;
+        lineInHand = &line;
         DefineAddressSymbols(line.address);
         if (line.labelSymbol && line.labelSymbol->type == SYMBOL_LABEL &&
             line.labelSymbol->table == &symbols && !line.isMacroLocal)
             currentLabel = line.labelSymbol;
         if (line.directive) {
             line.directive->Replay(*this, line);
+            line.cogBase = cogBase;
             if (FitsInHub(line)) {
                 CheckOverwrite(line);
                 line.directive->Emit(*this, line, image);
             }
         }
+        line.cogBase = cogBase;
+        if (listing)
+            listing->Emitted(line, image);
         if (line.size > 0 && line.address < CODE_START)
             ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
     }
+    context = -1;
+    lineInHand = nullptr;
     if (HasOption(optionDumpLines))
         DumpLines();
     if (HasOption(optionDumpSymbols))
-        symbols.Dump(0, nullptr);
+        symbols.Dump(0, nullptr, stdout, CogAddressNote);
+}
+
+bool Assembler::IsInstructionAt(uint32_t hubAddress) {
+    if (!instructionAddressesKnown) {
+        for (const auto& line : lines) {
+            if (line->instruction && line->size > 0)
+                instructionAddresses.insert(line->address);
+        }
+        instructionAddressesKnown = true;
+    }
+    return instructionAddresses.count(hubAddress) > 0;
 }
 
 // A block still open when its file ends is never expanded: everything after
@@ -236,28 +308,31 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     }
     if (!ChargeExpansion(INCLUDE_COST, line))
         return false;
-    std::string path = name;
-    if (includePaths && !includePaths->FindFile(name, path) &&
-        !includePaths->FindExisting(name, path)) {
-        ReportErrorText(line, column, "Unable to find file \"%s\"", name);
-        return false;
-    }
+    const std::string path = FindInclude(name);
     daReda::FileStream file;
     const uint32_t errorsBefore = errorCount;
-    if (!OpenSourceFile(file, path.c_str(), name, line, column)) {
+    if (path.empty() || !OpenSourceFile(file, path.c_str(), name, line, column)) {
         if (errorCount == errorsBefore)
             ReportErrorText(line, column, "Unable to find file \"%s\"", name);
         return false;
     }
+    // Classic messages show the base name only, which the name as written
+    // gives; GCC-style messages name the file where it was found.
+    const std::string found = NameInMessages(path);
+    const std::string shown = HasOption(optionGccMessages) ? found : name;
+    NoteFileRead(found);
+    EnterContext(nullptr, line, column);
+    if (listing)
+        listing->BeginFile(found, expansionOwner != nullptr);
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
-    if (!fileTokenizer.SetInput(&file, name))
-        return false;
-    PushFilename(name);
+    fileTokenizer.SetInput(&file, shown.c_str());
+    PushFilename(shown.c_str());
+    filePaths.push_back(path);
 
     // Bracketing lines keep the file-name stack in step in pass 2.
     auto pushLine = MakeDriverLine("pushfn");
-    pushLine->operands.Add(TOKEN_STRING, Value::String(name), 0, 0);
+    pushLine->operands.Add(TOKEN_STRING, Value::String(shown.c_str()), 0, 0);
     auto popLine = MakeDriverLine("popfn");
     AddLine(std::move(pushLine));
 
@@ -270,9 +345,41 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     tokenizer = saved;
 
     file.Close();
+    filePaths.pop_back();
+    if (listing)
+        listing->EndFile();
+    LeaveContext();
     AddLine(std::move(popLine));
     PopFilename();
     return result;
+}
+
+// The include path in order, then the directory of the file holding the
+// include line. When nothing readable is found: the first path where the
+// name exists at all, so that opening it says why (a directory, no
+// permission), or "" when it exists nowhere.
+std::string Assembler::FindInclude(const char* name) const {
+    std::string path = name;
+    if (includePaths ? includePaths->FindFile(name, path) : IsReadableFile(name))
+        return path;
+    std::string directory;
+    if (!filePaths.empty() && daReda::DirectoryOf(filePaths.back().c_str(), directory)) {
+        const std::string beside = daReda::ResolvePath(std::string(name), directory.c_str());
+        if (IsReadableFile(beside.c_str()))
+            return beside;
+    }
+    if (!includePaths)
+        return name;
+    return includePaths->FindExisting(name, path) ? path : std::string();
+}
+
+// A path found under the current directory is named relative to it.
+std::string Assembler::NameInMessages(const std::string& path) const {
+    const std::string here = daReda::CurrentDirectory();
+    if (!here.empty() && path.size() > here.size() + 1 && path.compare(0, here.size(), here) == 0 &&
+        path[here.size()] == '/')
+        return path.substr(here.size() + 1);
+    return path;
 }
 
 // --- Clock settings ------------------------------------------------------------

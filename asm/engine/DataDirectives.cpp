@@ -63,7 +63,8 @@ public:
         int kind = firstKind;
         line.size = 0;
         while (!EndsLine(kind)) {
-            line.operands.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+            line.operands.Add(kind, tokenizer.value, tokenizer.TokenLine(),
+                              tokenizer.TokenColumn());
             if (kind == TOKEN_LIST_SEPARATOR)
                 line.size += 4;
             kind = tokenizer.NextToken();
@@ -138,13 +139,14 @@ public:
                 kind = tokenizer.NextToken();
                 continue;
             }
-            line.operands.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+            line.operands.Add(kind, tokenizer.value, tokenizer.TokenLine(),
+                              tokenizer.TokenColumn());
             if (kind == TOKEN_STRING) {
                 // length - 1 here, the comma or the end adds the last one
                 line.size += static_cast<uint32_t>(tokenizer.value.text.size()) - 1u;
                 kind = NextNonWhitespace(tokenizer);
                 if (kind != TOKEN_LIST_SEPARATOR && !EndsLine(kind)) {
-                    assembler.ReportExpected(kind, tokenizer.line, tokenizer.column,
+                    assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
                                              "list separator");
                     return kind;
                 }
@@ -212,8 +214,8 @@ public:
             const char* word = tokenizer.StringValue();
             unit = UnitOf(word);
             if (unit == 0) {
-                assembler.ReportExpected(TOKEN_DIRECTIVE, tokenizer.line, tokenizer.column,
-                                         "type or expression");
+                assembler.ReportExpected(TOKEN_DIRECTIVE, tokenizer.TokenLine(),
+                                         tokenizer.TokenColumn(), "type or expression");
                 unit = 4;
             }
             kind = tokenizer.NextToken();
@@ -224,8 +226,8 @@ public:
         // Divided, not multiplied: a huge count times the unit would wrap.
         if (count < 0 || count > static_cast<int64_t>(ROMImage::HUB_SIZE) / unit) {
             const TokenStream::Token* first = line.operands.At(0);
-            assembler.ReportErrorText(first ? first->line : tokenizer.line,
-                                      first ? first->column : tokenizer.column,
+            assembler.ReportErrorText(first ? first->line : tokenizer.TokenLine(),
+                                      first ? first->column : tokenizer.TokenColumn(),
                                       "res count %lld out of range: a reservation takes 0 to "
                                       "$%X bytes",
                                       static_cast<long long>(count), ROMImage::HUB_SIZE);

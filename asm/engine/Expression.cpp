@@ -538,6 +538,21 @@ void ExpressionParser::SkipGroup() {
     Advance();
 }
 
+// A number or a plain symbol (or `$`) at the cursor, followed by nothing but
+// white space before the stream's end or a list separator.
+bool DefaultExpression::IsLoneOperand(const TokenStream& stream) const {
+    int kind = stream.CurrentKind();
+    if (kind != TOKEN_INTEGER && kind != TOKEN_BOOLEAN && kind != TOKEN_UNKNOWN &&
+        kind != KindOf(OPERATOR_CURRENT))
+        return false;
+    for (int index = stream.cursor + 1; index < stream.Count(); ++index) {
+        int after = stream.At(index)->kind;
+        if (after != TOKEN_WHITESPACE)
+            return after == TOKEN_LIST_SEPARATOR;
+    }
+    return true;
+}
+
 int64_t DefaultExpression::Evaluate(Assembler& assembler, TokenStream& stream) {
     // An empty expression (nothing but white space left) is 0, silently.
     reachedEnd = true;
@@ -545,7 +560,10 @@ int64_t DefaultExpression::Evaluate(Assembler& assembler, TokenStream& stream) {
         return 0;
     const uint32_t errorsBefore = assembler.errorCount;
     ExpressionParser parser{assembler, stream, *this};
-    int64_t value = parser.Comparison();
+    // Most operands are one number or symbol: with nothing but the end or a
+    // list separator after it, every level of the grammar above the operand
+    // would return it unchanged.
+    int64_t value = IsLoneOperand(stream) ? parser.Primary() : parser.Comparison();
     // After an error inside the expression the tokens left are no news.
     reachedEnd = parser.exhausted || assembler.errorCount != errorsBefore;
     return value;

@@ -115,4 +115,5 @@ public:
 
 private:
     friend struct ExpressionParser;
+    bool IsLoneOperand(const TokenStream& stream) const;
 };

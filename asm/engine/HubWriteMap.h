@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class HubWriteMap {
@@ -24,7 +25,17 @@ public:
     void Clear();
 
 private:
+    // A writing line in 8 bytes: its number and its file's index in files.
+    struct Entry {
+        int32_t line;
+        uint32_t file;
+    };
+    uint32_t FileIndex(const char* file);
+
     static constexpr int32_t NONE = -1;
     std::vector<int32_t> writerOf; // per hub byte: index into writers, or NONE
-    std::vector<Writer> writers;
+    std::vector<Entry> writers;
+    std::vector<std::string> files; // each file name once
+    std::unordered_map<std::string, uint32_t> fileIndex;
+    uint32_t lastFile = 0; // index of the file the last Record named
 };

@@ -4,6 +4,7 @@
 #include "asm/engine/Assembler.h"
 #include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/Expression.h"
+#include "asm/engine/JumpThroughCodeLabel.h"
 #include "asm/engine/ROMImage.h"
 #include "asm/frontend/Effect.h"
 #include "asm/frontend/MessageTable.h"
@@ -25,7 +26,7 @@ struct OperandReader {
     void Next() { kind = tokenizer.NextToken(); }
     void NextSkippingWhitespace() { kind = DirectiveOperands::NextNonWhitespace(tokenizer); }
     void AppendTo(TokenStream& stream) const {
-        stream.Add(kind, tokenizer.value, tokenizer.line, tokenizer.column);
+        stream.Add(kind, tokenizer.value, tokenizer.TokenLine(), tokenizer.TokenColumn());
     }
     bool AtLineEnd() const { return DirectiveOperands::EndsLine(kind); }
     bool AtEffectOrLineEnd() const { return kind == TOKEN_EFFECT || AtLineEnd(); }
@@ -39,8 +40,8 @@ bool ReadDestination(Assembler& assembler, AsmLine& line, OperandReader& reader)
         reader.NextSkippingWhitespace();
     }
     if (line.dest.Count() == 0) {
-        assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
-                                 "destination");
+        assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(),
+                                 reader.tokenizer.TokenColumn(), "destination");
         return false;
     }
     if (reader.kind == TOKEN_LIST_SEPARATOR)
@@ -59,8 +60,8 @@ struct PendingBlank {
     void Hold(TokenStream& stream, const Tokenizer& tokenizer) {
         Flush(stream);
         held = true;
-        line = tokenizer.line;
-        column = tokenizer.column;
+        line = tokenizer.TokenLine();
+        column = tokenizer.TokenColumn();
     }
     void Flush(TokenStream& stream) {
         if (held)
@@ -91,8 +92,8 @@ bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
     // and its '#' once the line's streams are trimmed.
     if (!hasOperand) {
         blank.Flush(line.source);
-        assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
-                                 "source");
+        assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(),
+                                 reader.tokenizer.TokenColumn(), "source");
         return false;
     }
     return true;
@@ -120,8 +121,9 @@ void RefuseLeftovers(Assembler& assembler, OperandReader& reader) {
         reader.NextSkippingWhitespace();
     if (reader.AtLineEnd())
         return;
-    assembler.ReportExpected(reader.kind, reader.tokenizer.line, reader.tokenizer.column,
-                             "end of line", reader.tokenizer.StringValue());
+    assembler.ReportExpected(reader.kind, reader.tokenizer.TokenLine(),
+                             reader.tokenizer.TokenColumn(), "end of line",
+                             reader.tokenizer.StringValue());
     while (!reader.AtLineEnd())
         reader.Next();
 }
@@ -242,6 +244,7 @@ bool Instruction::Emit(Assembler& assembler, AsmLine& line, ROMImage& image) {
     line.code = line.effectBits | line.conditionBits | opcode;
     line.code |= DestinationField(assembler, line);
     line.code |= SourceField(assembler, line);
+    WarnJumpThroughCodeLabel(assembler, line, *this);
     image.WriteLong(line.address, line.code);
     return true;
 }

@@ -34,7 +34,8 @@ void ReportCoded(Assembler& assembler, AsmLine& line, int code) {
 int CollectRequired(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind) {
     int kind = assembler.CollectRest(firstKind, line.operands);
     if (line.operands.Count() == 0)
-        assembler.ReportExpected(kind, tokenizer.line, tokenizer.column, "expression");
+        assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
+                                 "expression");
     return kind;
 }
 

@@ -9,6 +9,7 @@
 #include "asm/engine/DirectiveOperands.h"
 #include "asm/engine/Expression.h"
 #include "asm/engine/Instruction.h"
+#include "asm/engine/Listing.h"
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/MessageTable.h"
 #include "asm/frontend/Precondition.h"
@@ -38,13 +39,14 @@ bool Assembler::ParseLine() {
         return true; // a blank line makes no line record
     if (kind == TOKEN_EOF)
         return false;
+    const int32_t firstLine = tokenizer->StartLine();
 
     LabelPart label;
     label.table = &symbols;
     if (kind == TOKEN_LOCAL_LABEL) {
         kind = tokenizer->NextToken();
         if (kind != TOKEN_UNKNOWN) {
-            ReportExpected(kind, tokenizer->line, tokenizer->column, "label");
+            ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(), "label");
             return SkipLine(kind) != TOKEN_EOF;
         }
         // A line recorded into a block is placed when the block is replayed,
@@ -71,17 +73,20 @@ bool Assembler::ParseLine() {
         separator = tokenizer->NextToken();
         // `loop:` or `x=5`: the statement would be lost after the label.
         if (separator != TOKEN_WHITESPACE && !EndsLine(separator)) {
-            ReportExpected(separator, tokenizer->line, tokenizer->column,
+            ReportExpected(separator, tokenizer->TokenLine(), tokenizer->TokenColumn(),
                            "whitespace after the label");
             return SkipLine(separator) != TOKEN_EOF;
         }
     } else if (kind != TOKEN_WHITESPACE) {
-        ReportExpected(kind, tokenizer->line, tokenizer->column, "label or whitespace");
+        ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(),
+                       "label or whitespace");
         return SkipLine(kind) != TOKEN_EOF;
     }
 
     auto line = std::make_unique<AsmLine>();
     line->lineNumber = tokenizer->line;
+    line->sourceLine = firstLine;
+    line->sourceFile = listing ? listing->CurrentFile() : -1;
     line->labelTable = label.table;
     if (!label.name.empty()) {
         line->labelName = label.name;
@@ -113,6 +118,7 @@ int Assembler::ParseStatement(AsmLine& line) {
         line.precondition = Precondition::Find(tokenizer->StringValue());
         kind = NextNonWhitespace(*tokenizer);
     }
+    line.column = tokenizer->TokenColumn();
     if (EndsLine(kind)) {
         if (line.precondition)
             tokenizer->ReportWarningText("Precondition with no instruction, ignoring line");
@@ -126,7 +132,7 @@ int Assembler::ParseStatement(AsmLine& line) {
         return ParseMacroUse(line);
     // A string, number, operator, second condition...: nothing can start a
     // statement here.
-    ReportExpected(kind, tokenizer->line, tokenizer->column,
+    ReportExpected(kind, tokenizer->TokenLine(), tokenizer->TokenColumn(),
                    "instruction, directive or macro instantiation");
     return SkipLine(kind);
 }
@@ -160,7 +166,7 @@ int Assembler::ParseMacroUse(AsmLine& line) {
     const char* word = tokenizer->StringValue();
     SymbolTable::Symbol* symbol = word ? symbols.Find(word) : nullptr;
     if (!symbol || symbol->type != SYMBOL_MACRO) {
-        ReportExpected(TOKEN_UNKNOWN, tokenizer->line, tokenizer->column,
+        ReportExpected(TOKEN_UNKNOWN, tokenizer->TokenLine(), tokenizer->TokenColumn(),
                        "instruction, directive or macro instantiation");
         return SkipLine(TOKEN_UNKNOWN);
     }

@@ -39,7 +39,8 @@ int ReadNameList(Assembler& assembler, Tokenizer& tokenizer, int kind,
         if (EndsLine(kind))
             break;
         if (!IsSymbolWord(tokenizer, kind)) {
-            assembler.ReportExpected(kind, tokenizer.line, tokenizer.column, "symbol");
+            assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
+                                     "symbol");
             ok = false;
             return kind;
         }
@@ -48,7 +49,7 @@ int ReadNameList(Assembler& assembler, Tokenizer& tokenizer, int kind,
         if (kind == TOKEN_LIST_SEPARATOR) {
             kind = tokenizer.NextToken();
         } else if (!EndsLine(kind)) {
-            assembler.ReportExpected(kind, tokenizer.line, tokenizer.column,
+            assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
                                      "list separator or end of line");
             ok = false;
             return kind;
@@ -102,7 +103,7 @@ public:
               SymbolTable&) override {
         AsmBlock* top = assembler.openBlocks.empty() ? nullptr : assembler.openBlocks.back();
         if (!top || top->kind != BLOCK_MACRO) {
-            assembler.ReportErrorText(tokenizer.line, tokenizer.column,
+            assembler.ReportErrorText(tokenizer.TokenLine(), tokenizer.TokenColumn(),
                                       "local directive only valid in macros");
             return firstKind;
         }

@@ -31,3 +31,7 @@ AsmBoolOption optionVerbose('v', "Verbose mode");
 AsmBoolOption optionDumpLines('Z', "Dump Lines");
 AsmBoolOption optionDumpSymbols('X', "Dump Symbols");
 AsmBoolOption optionNoSystemInclude('S', "Do not add system include path");
+AsmBoolOption optionListing('l', "Write a listing beside the image (.lst in place of .binary)");
+AsmBoolOption optionGccMessages('G', "Messages as path:line:column: error: text");
+AsmBoolOption optionNoWarnings('w', "Do not show warnings");
+AsmBoolOption optionWarningsAsErrors('W', "Treat warnings as errors");

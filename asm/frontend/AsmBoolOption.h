@@ -33,9 +33,13 @@ private:
 };
 
 // Declared in one file, in this order, which is the registry and usage order.
-extern AsmBoolOption optionCaseInsensitive; // N: global labels ignore case
-extern AsmBoolOption optionQuiet;           // q
-extern AsmBoolOption optionVerbose;         // v
-extern AsmBoolOption optionDumpLines;       // Z: tokenized-line dump after pass 2
-extern AsmBoolOption optionDumpSymbols;     // X: symbol dump after pass 2
-extern AsmBoolOption optionNoSystemInclude; // S
+extern AsmBoolOption optionCaseInsensitive;  // N: global labels ignore case
+extern AsmBoolOption optionQuiet;            // q
+extern AsmBoolOption optionVerbose;          // v
+extern AsmBoolOption optionDumpLines;        // Z: tokenized-line dump after pass 2
+extern AsmBoolOption optionDumpSymbols;      // X: symbol dump after pass 2
+extern AsmBoolOption optionNoSystemInclude;  // S
+extern AsmBoolOption optionListing;          // l: listing file beside the image
+extern AsmBoolOption optionGccMessages;      // G: path:line:column: messages
+extern AsmBoolOption optionNoWarnings;       // w: warnings neither shown nor counted
+extern AsmBoolOption optionWarningsAsErrors; // W: warnings reported and counted as errors

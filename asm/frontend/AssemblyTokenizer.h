@@ -16,6 +16,7 @@ public:
     int ClassifyWord() override;
     uint32_t FirstExtensionKind() const override;
     const char* KindName(int kind) const override;
+    const void* CharClassKey() const override { return extension; }
 
     // Supplies the operator tokens; not owned, may be null.
     TokenizerExtension* extension = nullptr;

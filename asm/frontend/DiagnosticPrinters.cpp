@@ -2,34 +2,69 @@
 
 #include "asm/frontend/MessageTable.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
-std::string DisplayName(const char* fileName) {
-    if (!fileName)
-        return std::string();
+namespace {
+
+// The file's own name: what follows the last slash or backslash.
+const char* BareName(const char* fileName) {
     const char* start = fileName;
     for (const char* p = fileName; *p; ++p) {
         if (*p == '/' || *p == '\\')
             start = p + 1;
     }
-    return std::string(start);
+    return start;
+}
+
+void AppendNumber(std::string& out, int number) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end.ptr);
+}
+
+// "<bare file name>(<line>,<column>) <kind>: <text>", one write and a flush:
+// a run may report a warning for every line, and printf costs more than the
+// rest of the line's work.
+void PrintLocatedLine(const char* fileName, int line, int column, const char* kind,
+                      const std::string& text) {
+    const char* start = BareName(fileName);
+    std::string out;
+    out.reserve(std::strlen(start) + text.size() + 40);
+    out += start;
+    out += '(';
+    AppendNumber(out, line);
+    out += ',';
+    AppendNumber(out, column);
+    out += ") ";
+    out += kind;
+    out += ": ";
+    out += text;
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+std::string DisplayName(const char* fileName) {
+    return fileName ? std::string(BareName(fileName)) : std::string();
 }
 
 void PrintErrorV(const char* fileName, int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    if (fileName)
-        std::fprintf(stderr, "%s(%d,%d) error: %s\n", DisplayName(fileName).c_str(), line, column,
-                     text.c_str());
-    else
-        std::fprintf(stderr, "error: %s\n", text.c_str());
+    if (fileName) {
+        PrintLocatedLine(fileName, line, column, "error", text);
+        return;
+    }
+    std::fprintf(stderr, "error: %s\n", text.c_str());
     std::fflush(stderr);
 }
 
 void PrintWarningV(const char* fileName, int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
-    std::string name = fileName ? DisplayName(fileName) : std::string("<no filename>");
-    std::fprintf(stderr, "%s(%d,%d) warning: %s\n", name.c_str(), line, column, text.c_str());
-    std::fflush(stderr);
+    PrintLocatedLine(fileName ? fileName : "<no filename>", line, column, "warning", text);
 }
 
 void PrintError(const char* fileName, int line, int column, const char* format, ...) {
@@ -44,4 +79,33 @@ void PrintWarning(const char* fileName, int line, int column, const char* format
     va_start(args, format);
     PrintWarningV(fileName, line, column, format, args);
     va_end(args);
+}
+
+void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const char* fileName,
+                     int line, int column, const std::string& text) {
+    if (severity == SEVERITY_NONE)
+        return;
+    if (format == FORMAT_CLASSIC) {
+        if (severity == SEVERITY_ERROR)
+            PrintError(fileName, line, column, "%s", text.c_str());
+        else if (severity == SEVERITY_WARNING)
+            PrintWarning(fileName, line, column, "%s", text.c_str());
+        else
+            std::fprintf(stderr, "%s(%d,%d) note: %s\n",
+                         fileName ? DisplayName(fileName).c_str() : "<no filename>", line, column,
+                         text.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    const char* kind = severity == SEVERITY_ERROR     ? "error"
+                       : severity == SEVERITY_WARNING ? "warning"
+                                                      : "note";
+    std::string place = fileName ? fileName : "cogforge";
+    if (fileName && line > 0) {
+        place += ":" + std::to_string(line);
+        if (column > 0)
+            place += ":" + std::to_string(column);
+    }
+    std::fprintf(stderr, "%s: %s: %s\n", place.c_str(), kind, text.c_str());
+    std::fflush(stderr);
 }

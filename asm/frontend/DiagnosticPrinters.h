@@ -31,3 +31,29 @@ void PrintWarningV(const char* fileName, int line, int column, const char* forma
 
 // The part of a file name after its last '/' or '\', or the whole name.
 std::string DisplayName(const char* fileName);
+
+// What a message is, once the warning policy has been applied; NONE for a
+// warning that is not shown and not counted.
+enum DiagnosticSeverity { SEVERITY_NONE, SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_NOTE };
+
+// The two line layouts: the classic "name(line,column) error: text" with the
+// file's base name, and the "path:line:column: error: text" that GCC-style
+// editors and CI annotators read, with the path as given.
+enum DiagnosticFormat { FORMAT_CLASSIC, FORMAT_GCC };
+
+// Writes one message line to standard error. Classic: as PrintError and
+// PrintWarning do, a note as "name(line,column) note: text". GCC: the path,
+// then ":line" and ":column" while they are known (above 0); without a file
+// "cogforge: error: text".
+void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const char* fileName,
+                     int line, int column, const std::string& text);
+
+// Where reports go when someone decides how they are shown and counted (the
+// assembler: format, warning policy, note lines). Returns the severity the
+// report counts as.
+class DiagnosticSink {
+public:
+    virtual ~DiagnosticSink() = default;
+    virtual DiagnosticSeverity Report(DiagnosticSeverity severity, const char* fileName, int line,
+                                      int column, const std::string& text) = 0;
+};

@@ -1,6 +1,7 @@
 #include "asm/frontend/MessageTable.h"
 
 #include <cstdio>
+#include <cstring>
 
 // clang-format off
 const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
@@ -52,9 +53,24 @@ namespace {
 // Contains no conversion, so arguments meant for a real entry are never read.
 const char* const unknownMessage = "Unknown message";
 
+// "A<code>: <message>", cut at MESSAGE_TEXT_LIMIT characters: the message is
+// formatted once, behind its prefix.
 std::string CodedTextV(int code, const char* format, va_list args) {
-    std::string message = FormatMessageTextV(format, args);
-    return FormatMessageText("A%04X: %s", static_cast<unsigned>(code), message.c_str());
+    char buffer[MESSAGE_TEXT_LIMIT + 1];
+    // "A%04X: " without a printf pass: upper-case hex, at least four digits.
+    const unsigned value = static_cast<unsigned>(code);
+    int digits = 4;
+    while (digits < 8 && (value >> (4 * digits)) != 0)
+        ++digits;
+    size_t prefix = 0;
+    buffer[prefix++] = 'A';
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        buffer[prefix++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    buffer[prefix++] = ':';
+    buffer[prefix++] = ' ';
+    if (std::vsnprintf(buffer + prefix, sizeof buffer - prefix, format ? format : "", args) < 0)
+        buffer[prefix] = '\0';
+    return std::string(buffer);
 }
 
 } // namespace
@@ -72,6 +88,14 @@ const char* WarningFormat(int code) {
 }
 
 std::string FormatMessageTextV(const char* format, va_list args) {
+    // A text passed on through "%s" (every message on its way to a printer)
+    // is copied, not formatted again.
+    if (format && std::strcmp(format, "%s") == 0) {
+        const char* text = va_arg(args, const char*);
+        if (!text)
+            text = "(null)";
+        return std::string(text, strnlen(text, MESSAGE_TEXT_LIMIT));
+    }
     char buffer[MESSAGE_TEXT_LIMIT + 1];
     int length = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
     if (length < 0)

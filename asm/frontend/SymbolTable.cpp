@@ -133,6 +133,7 @@ void SymbolTable::Remove(const char* name) {
     if (!symbol)
         return;
     symbols.erase(std::find(symbols.begin(), symbols.end(), symbol));
+    ++removals;
     for (Symbol*& known : recent) {
         if (known == symbol)
             known = nullptr;
@@ -179,7 +180,7 @@ std::string SymbolTable::UniqueName(const char* prefix) const {
     }
 }
 
-void SymbolTable::Dump(int indent, const char* title, FILE* out) const {
+void SymbolTable::Dump(int indent, const char* title, FILE* out, LabelNote labelNote) const {
     fprintf(out, "%*s%s ...\n", indent, "", title ? title : "Dumping Symbol Table");
     for (const Symbol* symbol : symbols) {
         fprintf(out, "%*s   %s = ", indent, "", symbol->name.c_str());
@@ -199,8 +200,10 @@ void SymbolTable::Dump(int indent, const char* title, FILE* out) const {
             fputs(ValueText(value.type), out);
             break;
         }
+        if (labelNote && symbol->type == SYMBOL_LABEL)
+            fputs(labelNote(*symbol).c_str(), out);
         fputs(TypeText(symbol->type), out);
         if (symbol->type == SYMBOL_LABEL && symbol->locals)
-            symbol->locals->Dump(indent + 3, "Local Symbols", out);
+            symbol->locals->Dump(indent + 3, "Local Symbols", out, labelNote);
     }
 }

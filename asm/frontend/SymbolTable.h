@@ -49,6 +49,9 @@ public:
     int IndexOf(const char* name) const;
     // Deletes the symbol Find(name) finds, with its locals; nothing if absent.
     void Remove(const char* name);
+    // How many symbols Remove has deleted: a caller holding a Symbol* knows it
+    // is still valid while this count is unchanged.
+    uint64_t Removals() const { return removals; }
 
     // Starts with `_` or a letter and is not a keyword (keywords are lower case).
     static bool IsValidName(const char* name);
@@ -59,7 +62,10 @@ public:
     std::string UniqueName(const char* prefix) const;
 
     // Prints the table for the symbol dump (title null: "Dumping Symbol Table").
-    void Dump(int indent, const char* title, FILE* out = stdout) const;
+    // `labelNote`, when given, adds its text after a label's value.
+    using LabelNote = std::string (*)(const Symbol& label);
+    void Dump(int indent, const char* title, FILE* out = stdout,
+              LabelNote labelNote = nullptr) const;
 
     bool CaseSensitive() const { return caseSensitive; }
     int Count() const { return static_cast<int>(symbols.size()); }
@@ -78,6 +84,7 @@ private:
     bool caseSensitive;
     Symbol* recent[RECENT] = {};
     int recentNext = 0;
+    uint64_t removals = 0;
     std::unique_ptr<Index> index;
     std::vector<Symbol*> symbols; // definition order; owns the symbols
 };

@@ -100,6 +100,8 @@ bool Tokenizer::RefillInput() {
     const int32_t got = stream->Read(input.data(), static_cast<int32_t>(input.size()));
     inputNext = 0;
     inputEnd = got > 0 ? static_cast<size_t>(got) : 0;
+    if (echo && inputEnd > 0)
+        echo->append(reinterpret_cast<const char*>(input.data()), inputEnd);
     return inputEnd > 0;
 }
 
@@ -132,15 +134,31 @@ void Tokenizer::SkipOrdinaryBytes() {
     const unsigned char* next = begin;
     while (next != end && !IsLineEnd(*next))
         ++next;
-    const size_t count = static_cast<size_t>(next - begin);
+    SkipBuffered(static_cast<size_t>(next - begin));
+}
+
+void Tokenizer::SkipBuffered(size_t count) {
     if (count == 0)
         return;
     // As `count` Steps would leave it: the lookahead and the bytes before the
     // last skipped one each took a column as the current character.
-    current = count >= 2 ? begin[count - 2] : lookahead;
-    lookahead = begin[count - 1];
+    current = count >= 2 ? input[inputNext + count - 2] : lookahead;
+    lookahead = input[inputNext + count - 1];
     column += static_cast<int32_t>(count);
     inputNext += count;
+}
+
+void Tokenizer::MarkTokenStart() {
+    // After a line end the lookahead opens the next line. Otherwise it
+    // follows the current character, whose true column is `column` less one
+    // (the first character of line 1 is at column 3, of any later line at 2).
+    if (IsLineEnd(current)) {
+        startLine = line + 1;
+        startColumn = 1;
+        return;
+    }
+    startLine = line;
+    startColumn = column - (line == 1 ? 2 : 1) + 1;
 }
 
 bool Tokenizer::IsSeparator(int ch) {
@@ -155,6 +173,7 @@ int Tokenizer::NextToken() {
     // means nothing is left to scan.
     if (!stream || lookahead == END_OF_INPUT)
         return TOKEN_EOF;
+    MarkTokenStart();
     if (IsBlank(lookahead))
         return ScanWhitespace();
     Step();
@@ -174,8 +193,20 @@ int Tokenizer::NextToken() {
 }
 
 int Tokenizer::ScanWhitespace() {
-    while (IsBlank(lookahead))
+    // Blanks are never line ends: each Step is a column, read from the buffer.
+    while (IsBlank(lookahead)) {
+        if (IsLineEnd(current)) { // the step that starts the next line
+            Step();
+            continue;
+        }
+        const unsigned char* const begin = input.data() + inputNext;
+        const unsigned char* const end = input.data() + inputEnd;
+        const unsigned char* next = begin;
+        while (next != end && IsBlank(*next))
+            ++next;
+        SkipBuffered(static_cast<size_t>(next - begin));
         Step();
+    }
     return TOKEN_WHITESPACE;
 }
 
@@ -185,6 +216,8 @@ int Tokenizer::SkipComment() {
     // The line end stays current, so the caller returns TOKEN_EOL for it.
     while (!IsLineEnd(current)) {
         SkipOrdinaryBytes();
+        if (IsLineEnd(lookahead))
+            MarkTokenStart(); // the line end is the token
         Step();
         if (current == END_OF_INPUT)
             return 0;
@@ -275,7 +308,7 @@ int Tokenizer::ScanDigits(int radix) {
             break;
         }
         number = number * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
-        if (IsSeparator(lookahead) || ClassifyChar(lookahead) != TOKEN_UNKNOWN)
+        if (ClassOf(lookahead) & ENDS_NUMBER)
             break;
         Step();
     }
@@ -285,19 +318,44 @@ int Tokenizer::ScanDigits(int radix) {
 }
 
 int Tokenizer::ScanWord() {
-    std::string& text = value.text;
-    text.push_back(static_cast<char>(current)); // NextToken left the text empty
-    // A quote opens the next token: "it's" gives the string it, the word s
-    // and a new string.
-    while (!IsSeparator(lookahead) && !IsQuote(lookahead) &&
-           ClassifyChar(lookahead) == TOKEN_UNKNOWN) {
-        Step();
-        AppendBounded(text, current); // the rest of a long word is consumed and dropped
-    }
+    value.text.push_back(static_cast<char>(current)); // NextToken left the text empty
+    TakeWordChars();
     const int kind = ClassifyWord();
     if (kind == TOKEN_UNKNOWN)
         value.type = VALUE_STRING;
     return kind;
+}
+
+void Tokenizer::BuildCharClasses() {
+    for (int ch = 0; ch < 256; ++ch) {
+        const bool classified = ClassifyChar(ch) != TOKEN_UNKNOWN;
+        const bool separator = IsSeparator(ch);
+        // A quote opens the next token: "it's" gives the string it, the word
+        // s and a new string. A number goes on over it (and reports it).
+        charClasses[ch] =
+            static_cast<uint8_t>((!separator && !classified && !IsQuote(ch) ? WORD_CHAR : 0) |
+                                 (separator || classified ? ENDS_NUMBER : 0));
+    }
+    charClassKey = CharClassKey();
+    charClassesValid = true;
+}
+
+void Tokenizer::TakeWordChars() {
+    std::string& text = value.text;
+    while (ClassOf(lookahead) & WORD_CHAR) {
+        // The lookahead and the word characters buffered after it, at one go.
+        const unsigned char* const begin = input.data() + inputNext;
+        const unsigned char* const end = input.data() + inputEnd;
+        const unsigned char* next = begin;
+        while (next != end && (charClasses[*next] & WORD_CHAR))
+            ++next;
+        AppendBounded(text, lookahead); // the rest of a long word is consumed and dropped
+        const size_t count = static_cast<size_t>(next - begin);
+        const size_t room = Value::TEXT_LIMIT - std::min(text.size(), Value::TEXT_LIMIT);
+        text.append(reinterpret_cast<const char*>(begin), std::min(count, room));
+        SkipBuffered(count);
+        Step();
+    }
 }
 
 int Tokenizer::ClassifyChar(int ch) const {
@@ -342,9 +400,7 @@ void Tokenizer::ReportErrorText(const char* format, ...) {
     }
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (errorHandler)
-        errorHandler(FileName(), line, column, "%s", text.c_str());
-    ++errorCount;
+    Report(SEVERITY_ERROR, text);
 }
 
 void Tokenizer::ReportWarningText(const char* format, ...) {
@@ -352,7 +408,19 @@ void Tokenizer::ReportWarningText(const char* format, ...) {
     va_start(args, format);
     const std::string text = FormatMessageTextV(format, args);
     va_end(args);
-    if (warningHandler)
-        warningHandler(FileName(), line, column, "%s", text.c_str());
-    ++warningCount;
+    Report(SEVERITY_WARNING, text);
+}
+
+void Tokenizer::Report(DiagnosticSeverity severity, const std::string& text) {
+    if (sink) {
+        severity = sink->Report(severity, FileName(), TokenLine(), TokenColumn(), text);
+    } else {
+        DiagnosticPrinter printer = severity == SEVERITY_ERROR ? errorHandler : warningHandler;
+        if (printer)
+            printer(FileName(), line, column, "%s", text.c_str());
+    }
+    if (severity == SEVERITY_ERROR)
+        ++errorCount;
+    else if (severity == SEVERITY_WARNING)
+        ++warningCount;
 }

@@ -36,6 +36,16 @@ public:
     // position of its last character. Returns a TokenKind or an operator kind.
     int NextToken();
 
+    // The position messages and recorded tokens give for the token just
+    // scanned: line/column as above, or with `startPositions` the line and
+    // 1-based column of its first character (a line end after a comment: the
+    // line end itself).
+    int32_t TokenLine() const { return startPositions ? startLine : line; }
+    int32_t TokenColumn() const { return startPositions ? startColumn : column; }
+    // The first character's position whatever the mode.
+    int32_t StartLine() const { return startLine; }
+    int32_t StartColumn() const { return startColumn; }
+
     // value.text when the value is a string, else nullptr.
     const char* StringValue() const { return value.StringOrNull(); }
     // The file name given to SetInput, or nullptr.
@@ -76,6 +86,13 @@ public:
     Value value;
     DiagnosticPrinter errorHandler;
     DiagnosticPrinter warningHandler;
+    // When set, reports go here instead of the two handlers, and are counted
+    // as it says (a warning may count as an error, or not at all).
+    DiagnosticSink* sink = nullptr;
+    bool startPositions = false;
+    // Every block of input read is appended here when set (a listing shows
+    // the source text).
+    std::string* echo = nullptr;
 
 protected:
     // Moves one character on: current takes the lookahead, a new lookahead is
@@ -85,9 +102,21 @@ protected:
     // at one go; does nothing unless the current character and the lookahead
     // are both ordinary. Comments are skipped so rather than a Step a byte.
     void SkipOrdinaryBytes();
+    // Moves on as `count` Steps would over the next `count` buffered bytes,
+    // none of them a line end, while current and lookahead are no line ends.
+    void SkipBuffered(size_t count);
     // True for blank, tab, CR, LF and the end of input: where a word or number
     // always ends.
     static bool IsSeparator(int ch);
+    // What ClassifyChar depends on besides the character (an extension):
+    // the character classes are cached until this changes.
+    virtual const void* CharClassKey() const { return nullptr; }
+    // True position (1-based column) of the lookahead character, where the
+    // next token starts.
+    void MarkTokenStart();
+
+    int32_t startLine = 1;
+    int32_t startColumn = 1;
 
 private:
     // Input is read in chunks: a call into the stream per byte would cost
@@ -102,6 +131,23 @@ private:
     int ScanQuotedString();
     int ScanWord();
     int ScanDigits(int radix);
+    // Character classes, by byte: a word goes on over WORD_CHAR, a number
+    // stops before ENDS_NUMBER. Built from ClassifyChar on first need.
+    enum CharClass : uint8_t { WORD_CHAR = 1, ENDS_NUMBER = 2 };
+    uint8_t ClassOf(int ch) {
+        if (!charClassesValid || charClassKey != CharClassKey())
+            BuildCharClasses();
+        return ch == END_OF_INPUT ? uint8_t{ENDS_NUMBER}
+                                  : charClasses[static_cast<unsigned char>(ch)];
+    }
+    void BuildCharClasses();
+    // Steps over the word characters from the lookahead on, adding them to
+    // value.text (up to its limit): as Step and an append per character would.
+    void TakeWordChars();
+    uint8_t charClasses[256] = {};
+    bool charClassesValid = false;
+    const void* charClassKey = nullptr;
+    void Report(DiagnosticSeverity severity, const std::string& text);
 
     std::vector<unsigned char> input; // bytes read from the stream, not yet scanned
     size_t inputNext = 0;

@@ -11,8 +11,9 @@ constexpr uint64_t PER_SECOND = 1000000000000ull;
 constexpr uint64_t PER_MILLISECOND = 1000000000ull;
 constexpr uint64_t NEVER = UINT64_MAX;
 
-// The start of bit `index` of a serial frame beginning at `start`: whole bit
-// times from the frame's start, so that rounding never adds up over a frame.
+// The time `halfBits` half bit times after `start` (2n: the edge before bit n
+// of a serial frame, 2n + 1: its middle), counted from the frame's start so
+// that rounding never adds up over a frame.
 inline uint64_t BitEdge(uint64_t start, uint32_t baud, uint64_t halfBits) {
     return start + halfBits * PER_SECOND / (2ull * baud);
 }

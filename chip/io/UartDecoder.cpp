@@ -26,11 +26,11 @@ void UartDecoder::SampleUntil(uint64_t time, bool inclusive) {
         uint64_t at = SimTime::BitEdge(frameStart, baud, 2ull * nextSample + 1);
         if (at > time || (at == time && !inclusive))
             return;
-        Sample();
+        Sample(at);
     }
 }
 
-void UartDecoder::Sample() {
+void UartDecoder::Sample(uint64_t at) {
     uint32_t bit = nextSample++;
     if (bit == 0) {
         if (level)
@@ -48,5 +48,5 @@ void UartDecoder::Sample() {
         return;
     }
     if (sink)
-        sink(static_cast<uint8_t>(value));
+        sink(static_cast<uint8_t>(value), at);
 }

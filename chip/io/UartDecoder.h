@@ -11,7 +11,8 @@
 // framing error, and the next frame needs a new falling edge.
 class UartDecoder {
 public:
-    using Sink = std::function<void(uint8_t)>;
+    // A byte and the time of its stop bit's middle, when it is complete.
+    using Sink = std::function<void(uint8_t value, uint64_t time)>;
 
     UartDecoder(uint32_t baud, Sink sink);
 
@@ -26,7 +27,7 @@ public:
 
 private:
     void SampleUntil(uint64_t time, bool inclusive);
-    void Sample();
+    void Sample(uint64_t at);
 
     uint32_t baud;
     Sink sink;

@@ -11,7 +11,7 @@ char Identifier(int pin) {
 
 } // namespace
 
-VcdWriter::VcdWriter(std::FILE* file, uint32_t mask, uint32_t clockHz) : file(file), mask(mask) {
+VcdWriter::VcdWriter(uint32_t mask, uint32_t clockHz) : mask(mask) {
     static const char* const UNITS[] = {"ps", "ns", "us", "ms", "s"};
     static const char* const FACTORS[] = {"1", "10", "100"};
     int power = 0;
@@ -26,16 +26,17 @@ VcdWriter::VcdWriter(std::FILE* file, uint32_t mask, uint32_t clockHz) : file(fi
 }
 
 void VcdWriter::Begin(uint64_t time, uint32_t pins) {
-    std::fprintf(file, "$version cogsim $end\n$timescale %s $end\n$scope module P8X32A $end\n",
-                 timescale.c_str());
+    text += "$version cogsim $end\n$timescale " + timescale + " $end\n";
+    text += "$scope module P8X32A $end\n";
     for (int pin = 0; pin < 32; ++pin)
         if (mask >> pin & 1)
-            std::fprintf(file, "$var wire 1 %c P%d $end\n", Identifier(pin), pin);
-    std::fputs("$upscope $end\n$enddefinitions $end\n", file);
+            text += std::string("$var wire 1 ") + Identifier(pin) + " P" + std::to_string(pin) +
+                    " $end\n";
+    text += "$upscope $end\n$enddefinitions $end\n";
     Stamp(time);
-    std::fputs("$dumpvars\n", file);
+    text += "$dumpvars\n";
     Values(mask, pins);
-    std::fputs("$end\n", file);
+    text += "$end\n";
     last = pins;
 }
 
@@ -57,13 +58,16 @@ void VcdWriter::Stamp(uint64_t time) {
     // A change inside the unit of the last stamp joins it: times only go forward.
     if (stamped && units <= lastStamp)
         return;
-    std::fprintf(file, "#%llu\n", static_cast<unsigned long long>(units));
+    text += "#" + std::to_string(units) + "\n";
     lastStamp = units;
     stamped = true;
 }
 
 void VcdWriter::Values(uint32_t changed, uint32_t pins) {
     for (int pin = 0; pin < 32; ++pin)
-        if (changed >> pin & 1)
-            std::fprintf(file, "%c%c\n", pins >> pin & 1 ? '1' : '0', Identifier(pin));
+        if (changed >> pin & 1) {
+            text += pins >> pin & 1 ? '1' : '0';
+            text += Identifier(pin);
+            text += '\n';
+        }
 }

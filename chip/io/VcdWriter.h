@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 // Writes a value change dump (IEEE 1364) of the chip's pins, as read by
@@ -9,10 +8,11 @@
 // named P0 to P31, in a module named after the chip. The time unit is the
 // largest of 1 ps, 10 ps, 100 ps ... 100 s that divides the clock period
 // (100 ps at 80 MHz, 1 ps when no unit does), so that each clock is a whole
-// number of units.
+// number of units. The dump collects in memory, for its owner to write out
+// whole.
 class VcdWriter {
 public:
-    VcdWriter(std::FILE* file, uint32_t mask, uint32_t clockHz);
+    VcdWriter(uint32_t mask, uint32_t clockHz);
 
     // The header and the pins' levels at `time` (picoseconds).
     void Begin(uint64_t time, uint32_t pins);
@@ -24,12 +24,14 @@ public:
     // "100ps" and the unit in picoseconds.
     const std::string& Timescale() const { return timescale; }
     uint64_t UnitPicoseconds() const { return unit; }
+    // The dump so far.
+    const std::string& Text() const { return text; }
 
 private:
     void Stamp(uint64_t time);
     void Values(uint32_t changed, uint32_t pins);
 
-    std::FILE* file;
+    std::string text;
     uint32_t mask;
     uint32_t last = 0;
     uint64_t lastStamp = 0;

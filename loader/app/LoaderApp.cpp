@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
-
 // wxApp's argv as the byte strings the option scanner reads.
 struct ByteArguments {
     explicit ByteArguments(const wxCmdLineArgsArray& args, int argc) {
@@ -126,7 +124,9 @@ int LoaderMain(int argc, char** argv) {
     // here that only means the terminal mode, so the report is held back.
     wxLog::EnableLogging(false);
     int wxArgc = argc;
-    bool display = wxEntryStart(wxArgc, argv);
+    // -c keeps a command-line run on the terminal: no message box waits for
+    // a click that a script cannot give.
+    bool display = !WantsTerminal(argc, argv) && wxEntryStart(wxArgc, argv);
     wxLog::EnableLogging(true);
     return display ? RunWithDisplay(argc, argv) : RunInTerminal(argc, argv);
 }

@@ -1,39 +1,145 @@
 #include "loader/app/LoaderCommandLine.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "core/Getopt.h"
+#include "loader/FTDIDevice.h"
 #include "loader/FastLoadError.h"
+#include "loader/PropLoaderError.h"
 #include "loader/app/LoaderSession.h"
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/RunCommandLineUpload.h"
+#include "loader/app/SerialTerminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
-constexpr const char* OPTION_STRING = "PBeo:fs:iu:";
+// Every option, in the order the usage lists them. An argument name makes
+// the option take an argument.
+struct OptionRow {
+    char letter;
+    const char* argument;
+    const char* help;
+    bool proploaderSpecific; // listed under "Proploader Specific:"
+};
+const OptionRow OPTIONS[] = {
+    {'P', nullptr, "Invoke Prop Loader", false},
+    {'B', nullptr, "Invoke the boot loader (not supported yet)", false},
+    {'c', nullptr, "Stay on the terminal even with a display (scripts, CI)", false},
+    {'o', "NAME", "Output name (kept, not used)", false},
+    {'?', nullptr, "Show this text", false},
+    {'e', nullptr, "Program EEPROM", true},
+    {'p', "PORT", "Use this port (/dev/ttyUSB1) or serial number", true},
+    {'R', "LINE", "Reset the chip through dtr (default) or rts", true},
+    {'L', nullptr, "List the converters: port, USB ID, serial, description, state", true},
+    {'v', nullptr, "Print the protocol's steps with their times on standard error", true},
+    {'t', nullptr, "Then a serial console with the running program (Ctrl-C ends it)", true},
+    {'b', "BAUD", "The console's rate (default 115200)", true},
+    {'f', nullptr, "Fast load: a second stage at a high rate (ROM protocol if it fails)", true},
+    {'s', "BAUD", "Fast load, starting at BAUD (default 921600)", true},
+    {'i', nullptr, "Fast load on the internal clock (115200 baud)", true},
+    {'u', "FILE", "Read the board's 32 KB EEPROM into FILE", true},
+};
+
 // The rates -s accepts.
 constexpr unsigned long MIN_FAST_RATE = 9600;
 constexpr unsigned long MAX_FAST_RATE = 3000000;
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
+
+constexpr unsigned long MAX_BAUD = 12000000;
+
+// The option string of the table: "PBco:ep:R:".
+std::string OptionString() {
+    std::string letters;
+    for (const OptionRow& row : OPTIONS) {
+        if (row.letter != '?') {
+            letters += row.letter;
+            letters += row.argument ? ":" : "";
+        }
+    }
+    return letters;
+}
+
+wxString OptionLines(bool proploaderSpecific) {
+    wxString lines;
+    for (const OptionRow& row : OPTIONS) {
+        if (row.proploaderSpecific == proploaderSpecific) {
+            lines += wxString::Format("  -%c %-12s%s\n", row.letter,
+                                      row.argument ? row.argument : "", row.help);
+        }
+    }
+    return lines;
+}
 
 // optopt is the byte read, sign-extended; shown as that one character.
 wxUniChar OptionLetter(int optopt) {
     return wxUniChar(static_cast<unsigned char>(optopt));
 }
 
-// A decimal rate within the range -s accepts, else 0.
-uint32_t ParseRate(const char* text) {
-    if (!text || *text < '0' || *text > '9')
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long rate = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != 0 || rate < MIN_FAST_RATE || rate > MAX_FAST_RATE)
-        return 0;
-    return uint32_t(rate);
+struct CauseRow {
+    PropLoaderError::Cause cause;
+    int status;
+};
+const CauseRow EXIT_STATUSES[] = {
+    {PropLoaderError::CAUSE_OTHER, EXIT_FAILED},
+    {PropLoaderError::CAUSE_NO_BOARD, EXIT_NO_BOARD},
+    {PropLoaderError::CAUSE_PORT, EXIT_PORT},
+    {PropLoaderError::CAUSE_BAD_IMAGE, EXIT_BAD_IMAGE},
+    {PropLoaderError::CAUSE_RAM_CHECKSUM, EXIT_RAM_CHECKSUM},
+    {PropLoaderError::CAUSE_EEPROM_PROGRAM, EXIT_EEPROM_PROGRAM},
+    {PropLoaderError::CAUSE_EEPROM_VERIFY, EXIT_EEPROM_VERIFY},
+    {PropLoaderError::CAUSE_CANCELLED, EXIT_CANCELLED},
+};
+
+int ExitStatusFor(PropLoaderError::Cause cause) {
+    for (const CauseRow& row : EXIT_STATUSES) {
+        if (row.cause == cause) {
+            return row.status;
+        }
+    }
+    return EXIT_FAILED;
+}
+
+// Shows nothing: for reading a command line before the interface is chosen.
+class SilentUi : public LoaderUi {
+public:
+    void ShowError(const wxString&) override {}
+    wxString ChooseImage() override { return wxString(); }
+    std::unique_ptr<ProgressView> OpenProgress(wxWindow*, const wxString&) override {
+        return nullptr;
+    }
+};
+
+const char* StateName(FTDIStatus status) {
+    switch (status) {
+    case FT_OK:
+        return "free";
+    case FT_DEVICE_BUSY:
+        return "busy";
+    case FT_PERMISSION_DENIED:
+        return "not permitted";
+    default:
+        return "gone";
+    }
+}
+
+// One line a converter: "/dev/ttyUSB0  0403:6001  A600FXYZ  FT232R USB UART  free".
+int ListPorts(const std::string& port, LoaderUi& ui) {
+    FTDIDevice device;
+    const std::vector<FTDIDevice::Candidate> candidates = device.Candidates(port);
+    if (candidates.empty()) {
+        ui.ShowError(LoaderTexts::NO_CONVERTER);
+        return EXIT_NO_BOARD;
+    }
+    for (const FTDIDevice::Candidate& c : candidates) {
+        std::printf("%-16s %04X:%04X  %-16s %-28s %s\n", DeviceName(c.info).c_str(),
+                    unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
+                    c.info.description, StateName(c.driver->ProbeDevice(c.info)));
+    }
+    std::fflush(stdout);
+    return EXIT_DONE;
 }
 
 } // namespace
@@ -45,7 +151,14 @@ wxString LoaderBanner() {
 }
 
 wxString LoaderUsage() {
-    return LoaderBanner() + LoaderTexts::USAGE_BODY;
+    return LoaderBanner() + LoaderTexts::USAGE_LINE + LoaderTexts::USAGE_OPTIONS +
+           OptionLines(false) + LoaderTexts::USAGE_PROPLOADER + OptionLines(true);
+}
+
+bool WantsTerminal(int argc, char* const* argv) {
+    SilentUi silent;
+    LoaderCommandLine commandLine;
+    return commandLine.Parse(argc, argv, silent) && commandLine.terminal;
 }
 
 bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
@@ -53,7 +166,8 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
         runMode = MODE_GUI;
         return true;
     }
-    daReda::Getopt options(OPTION_STRING);
+    const std::string optionString = OptionString();
+    daReda::Getopt options(optionString.c_str());
     for (int c; (c = options.Next(argc, argv)) != -1;) {
         switch (c) {
         case 'P':
@@ -62,30 +176,67 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
         case 'B':
             runMode = MODE_BOOTLOADER;
             break;
+        case 'c':
+            terminal = true;
+            break;
         case 'e':
             programEeprom = true;
             break;
         case 'o':
             outputName = options.optarg;
             break;
+        case 'p':
+            port = options.optarg;
+            break;
+        case 'L':
+            listPorts = true;
+            break;
+        case 'v':
+            verbose = true;
+            break;
+        case 't':
+            serialTerminal = true;
+            break;
+        case 'b': {
+            char* end = nullptr;
+            const unsigned long baud = std::strtoul(options.optarg, &end, 10);
+            if (!*options.optarg || *end || baud == 0 || baud > MAX_BAUD) {
+                ui.ShowError(wxString::Format(LoaderTexts::BAD_BAUD, LoaderUsage()));
+                return false;
+            }
+            terminalBaud = uint32_t(baud);
+            break;
+        }
         case 'f':
             fastLoad = true;
             break;
-        case 's':
+        case 's': {
             fastLoad = true;
-            fastTopRate = ParseRate(options.optarg);
-            if (fastTopRate == 0) {
+            char* end = nullptr;
+            const unsigned long rate = std::strtoul(options.optarg, &end, 10);
+            if (*options.optarg < '0' || *options.optarg > '9' || *end ||
+                rate < MIN_FAST_RATE || rate > MAX_FAST_RATE) {
                 ui.ShowError(wxString::Format(LoaderTexts::INVALID_RATE,
                                               wxString::FromUTF8(options.optarg)));
                 return false;
             }
+            fastTopRate = uint32_t(rate);
             break;
+        }
         case 'i':
             fastLoad = true;
             internalClock = true;
             break;
         case 'u':
             eepromOutput = options.optarg;
+            break;
+        case 'R':
+            if (std::strcmp(options.optarg, "dtr") != 0 &&
+                std::strcmp(options.optarg, "rts") != 0) {
+                ui.ShowError(wxString::Format(LoaderTexts::BAD_RESET_LINE, LoaderUsage()));
+                return false;
+            }
+            resetLine = options.optarg[0] == 'r' ? PropLoader::RESET_RTS : PropLoader::RESET_DTR;
             break;
         case ':':
             ui.ShowError(
@@ -100,16 +251,18 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
             return false;
         }
     }
-    if (options.optind >= argc) {
-        if (!eepromOutput.empty()) {
-            runMode = MODE_PROP_LOADER; // reading the EEPROM needs no image
-            return true;
-        }
-        ui.ShowError(LoaderUsage());
-        return false;
+    if ((listPorts || !eepromOutput.empty()) && options.optind == argc) {
+        runMode = MODE_PROP_LOADER; // listing ports and reading the EEPROM need no image
+        return true;
     }
     if (!eepromOutput.empty()) {
         ui.ShowError(LoaderTexts::READ_AND_UPLOAD);
+        return false;
+    }
+    // Options come before the file: "propflash img.binary -e" would
+    // otherwise load RAM where the EEPROM was meant.
+    if (options.optind + 1 != argc || listPorts) {
+        ui.ShowError(LoaderUsage());
         return false;
     }
     fileName = argv[options.optind];
@@ -124,23 +277,41 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         ui.ShowError(LoaderTexts::BOOTLOADER_UNSUPPORTED);
         return EXIT_FAILED;
     }
+    if (listPorts) {
+        return ListPorts(port, ui);
+    }
     try {
         LoaderSession session;
+        session.port = port;
+        session.resetLine = PropLoader::ResetLine(resetLine);
+        session.trace = verbose ? stderr : nullptr;
         session.fastLoad = fastLoad;
         if (fastTopRate)
             session.fastOptions.topRate = fastTopRate;
         session.fastOptions.internalClock = internalClock;
-        if (!eepromOutput.empty())
+        if (!eepromOutput.empty()) {
             RunCommandLineEepromRead(session, eepromOutput, ui);
-        else
-            RunCommandLineUpload(session, fileName, programEeprom, ui);
-        return EXIT_OK;
+            return EXIT_DONE;
+        }
+        wxString done = RunCommandLineUpload(session, fileName, programEeprom, ui);
+        std::printf("%s\n", (const char*)done.utf8_str());
+        std::fflush(stdout);
+        if (serialTerminal && !RunSerialTerminal(session.loader->device, terminalBaud, STDIN_FILENO,
+                                                 STDOUT_FILENO, stderr)) {
+            ui.ShowError(wxString::Format(LoaderTexts::BAUD_REFUSED, unsigned(terminalBaud)));
+            return EXIT_FAILED;
+        }
+        session.Drop();
+        return EXIT_DONE;
     } catch (const FastLoadError& error) {
         ui.ShowError(wxString::FromUTF8(error.what()));
         return error.status;
+    } catch (const PropLoaderError& error) {
+        ui.ShowError(wxString::FromUTF8(error.what()));
+        return ExitStatusFor(error.cause());
     } catch (const std::exception& error) {
-        // PropLoaderError and anything the runtime raises (out of memory):
-        // the text is shown either way and the upload counts as failed.
+        // Anything the runtime raises (out of memory): the text is shown
+        // either way and the upload counts as failed.
         ui.ShowError(wxString::FromUTF8(error.what()));
         return EXIT_FAILED;
     }

@@ -3,19 +3,20 @@
 #include <cstdio>
 
 #include "loader/FastLoadError.h"
+#include "loader/MillisecondClock.h"
 #include "loader/PropLoaderPort.h"
 #include "loader/WholeFile.h"
-
+#include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
 
 namespace {
 
-// The fast load's reports go to the progress display as the ROM protocol's
-// do, its notices (a rate given up, the fallback) to standard error.
-FastLoader MakeFastLoader(LoaderSession& session, PropLoaderPort& port) {
-    FastLoader fast(port, session.fastOptions);
-    PropLoader* loader = session.loader.get();
+// The fast load's reports go to the loader's progress callback as the ROM
+// protocol's do, its notices (a rate given up, the fallback) to standard error.
+FastLoader MakeFastLoader(PropLoader* loader, PropLoaderPort& port,
+                          const FastLoader::Options& options) {
+    FastLoader fast(port, options);
     fast.progress = [loader](int32_t stage, uint32_t position, uint32_t total) {
         if (loader->progressCallback)
             loader->progressCallback(loader, stage, position, total, loader->progressUser);
@@ -26,27 +27,28 @@ FastLoader MakeFastLoader(LoaderSession& session, PropLoaderPort& port) {
 
 } // namespace
 
-void LoaderSession::Connect() {
+void LoaderSession::NewLoader() {
     Drop();
     loader = std::make_unique<PropLoader>();
+    loader->port = port;
+    loader->resetLine = resetLine;
+    loader->trace = trace;
     loader->progressCallback = ProgressToDialog;
     loader->progressUser = this;
+}
+
+void LoaderSession::Connect() {
+    NewLoader();
     loader->Connect();
 }
 
-bool LoaderSession::Upload(const std::string& path, bool programEeprom, LoaderUi& ui,
-                           wxWindow* parent, const wxString& message) {
-    if (!loader->LoadFile(path.c_str())) {
-        return false;
-    }
+wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
+                               const wxString& message) {
     progress = ui.OpenProgress(parent, message);
+    const uint64_t start = NowMilliseconds();
     try {
         if (fastLoad) {
-            PropLoaderPort port(*loader);
-            const uint8_t* bytes = loader->program.get();
-            MakeFastLoader(*this, port)
-                .Load(std::vector<uint8_t>(bytes, bytes + size_t(loader->longCount) * 4),
-                      programEeprom);
+            FastUpload(*loader, fastOptions, programEeprom);
         } else {
             loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
                                          : PropLoader::COMMAND_RAM_RUN);
@@ -56,7 +58,7 @@ bool LoaderSession::Upload(const std::string& path, bool programEeprom, LoaderUi
         throw;
     }
     progress.reset();
-    return true;
+    return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
 }
 
 void LoaderSession::ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
@@ -65,7 +67,7 @@ void LoaderSession::ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* 
     std::vector<uint8_t> eeprom;
     try {
         PropLoaderPort port(*loader);
-        eeprom = MakeFastLoader(*this, port).ReadEeprom();
+        eeprom = MakeFastLoader(loader.get(), port, fastOptions).ReadEeprom();
     } catch (...) {
         progress.reset();
         throw;
@@ -82,4 +84,16 @@ void LoaderSession::Drop() {
         loader->device.CloseDevice();
         loader.reset();
     }
+}
+
+void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom) {
+    PropLoaderPort port(loader);
+    const uint8_t* bytes = loader.program.get();
+    MakeFastLoader(&loader, port, options)
+        .Load(std::vector<uint8_t>(bytes, bytes + size_t(loader.longCount) * 4), programEeprom);
+}
+
+wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds) {
+    return wxString::Format(LoaderTexts::DONE_LINE, int(longCount),
+                            programEeprom ? "EEPROM" : "RAM", double(milliseconds) / 1000.0);
 }

@@ -4,6 +4,7 @@
 #include "loader/PropLoader.h"
 #include "loader/app/ProgressView.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <wx/string.h>
@@ -17,28 +18,41 @@ class wxWindow;
 struct LoaderSession {
     std::unique_ptr<PropLoader> loader;     // null while disconnected
     std::unique_ptr<ProgressView> progress; // null unless an upload runs
+    // How new loaders find and reset the board.
+    std::string port;
+    PropLoader::ResetLine resetLine = PropLoader::RESET_DTR;
+    std::FILE* trace = nullptr; // the loaders' trace of their steps
     // Uploads go through the fast two-stage load (falling back to the ROM
     // protocol on its own), with these options.
     bool fastLoad = false;
     FastLoader::Options fastOptions;
 
-    // Drops the old connection and opens a new one, whose uploads report to
-    // this session's progress display. A PropLoaderError passes on with the
-    // new loader still set; the caller drops it.
+    // Drops the old connection and makes a new, unconnected loader whose
+    // uploads report to this session's progress display.
+    void NewLoader();
+
+    // NewLoader, then connects. A PropLoaderError passes on with the new
+    // loader still set; the caller drops it.
     void Connect();
 
-    // Loads the image file at path and uploads it to the chip's RAM, or has
-    // it programmed into the EEPROM, with a progress display opened through
-    // ui that is closed again however the upload ends. False, with nothing
-    // sent, when the file cannot be read; image and protocol errors raise.
-    bool Upload(const std::string& path, bool programEeprom, LoaderUi& ui, wxWindow* parent,
-                const wxString& message);
+    // Uploads the loaded image to the chip's RAM, or has it programmed into
+    // the EEPROM, with a progress display opened through ui that is closed
+    // again however the upload ends. Returns the closing line ("Done: ...").
+    wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
 
     // Reads the board's 32 KB EEPROM through stage 2 into the file at path,
     // which is replaced whole or not at all. Raises on every failure.
     void ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
                     const wxString& message);
 
-    // Closes the device and forgets the connection.
+    // Closes the device (releasing its modem lines) and forgets the
+    // connection.
     void Drop();
 };
+
+// The fast load of the loader's image (loaded, the loader connected), its
+// progress through the loader's callback.
+void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom);
+
+// "Done: 8192 longs to RAM in 7.9 s".
+wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds);

@@ -13,19 +13,16 @@ constexpr const char* CAPTION = "Quellon Loader";
 constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
 constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
-constexpr const char* USAGE_BODY =
-    "Usage: propflash [options] <filename>\n\n"
-    "Options:\n"
-    "  -P             Invoke Prop Loader\n"
-    "Proploader Specific:\n"
-    "  -e             Program EEPROM\n"
-    "  -f             Fast load: a second stage at a high baud rate\n"
-    "                 (the ROM protocol if it fails)\n"
-    "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
-    "  -i             Fast load on the internal clock (115200 baud)\n"
-    "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
+constexpr const char* USAGE_LINE = "Usage: propflash [options] <filename>\n\n";
+constexpr const char* USAGE_OPTIONS = "Options:\n";
+constexpr const char* USAGE_PROPLOADER = "Proploader Specific:\n";
 
 constexpr const char* MISSING_ARGUMENT = "Option %c requires argument";
+constexpr const char* BAD_RESET_LINE = "Option R takes dtr or rts\n%s";
+constexpr const char* BAD_BAUD = "Option b takes a baud rate, 1 to 12000000\n%s";
+constexpr const char* BAUD_REFUSED = "The port does not take %u baud";
+constexpr const char* NO_CONVERTER = "No Propeller converter found";
+constexpr const char* DONE_LINE = "Done: %d longs to %s in %.1f s";
 constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
 constexpr const char* INVALID_RATE = "Invalid baud rate for -s: %s (9600 to 3000000)";
 constexpr const char* READ_AND_UPLOAD = "-u reads the EEPROM: give no image file with it";
@@ -41,21 +38,28 @@ constexpr const char* WRONG_FILE = "I asked for Propeller Binary files. I have n
 constexpr const char* PROGRESS_TITLE = "Please Wait";
 constexpr const char* PROGRESS_COMMAND_LINE = "Writing Program Memory ...";
 constexpr const char* PROGRESS_DIALOG = "Writing RAM ...";
+constexpr const char* PROGRESS_EEPROM = "Programming EEPROM ...";
 
 constexpr const char* DIALOG_TITLE = "Prop Loader";
 constexpr const char* COMMANDS_BOX = "Commands";
 constexpr const char* FIRMWARE_BOX = "Prop Loader Firmware";
 constexpr const char* CONNECT_INITIAL = "&Connect";
-constexpr const char* CONNECT = "Connect";
-constexpr const char* DISCONNECT = "Disconnect";
+constexpr const char* CONNECT = "&Connect";
+constexpr const char* DISCONNECT = "&Disconnect";
 constexpr const char* WRITE_RAM = "&Write Ram";
 constexpr const char* PROGRAM_EEPROM = "&Program EEPROM";
+constexpr const char* TERMINAL = "&Terminal";
+constexpr const char* TERMINAL_TITLE = "Terminal on %s at %u baud";
+constexpr const char* ANY_PORT = "Any Propeller converter";
+constexpr const char* REFRESH = "&Refresh";
 constexpr const char* VERSION_UNKNOWN = "Version - Unknown";
 constexpr const char* VERSION_KNOWN = "Version - %d";
 
 constexpr const char* OPEN_TITLE = "Open";
 constexpr const char* OPEN_EXTENSION = ".binary";
 constexpr const char* OPEN_WILDCARD =
-    "Propeller Binary Files (*.binary)|*.binary|All Files (*.*)|*.*";
+    "Propeller Images (*.binary;*.eeprom)|*.binary;*.eeprom|"
+    "Propeller Binary Files (*.binary)|*.binary|Propeller EEPROM Files (*.eeprom)|*.eeprom|"
+    "All Files (*.*)|*.*";
 
 } // namespace LoaderTexts

@@ -11,16 +11,23 @@ namespace {
 WindowUi windowUi;
 LoaderUi* current = &windowUi;
 
-// The progress window of an upload. It has no cancel button: the protocol
-// runs to its end on the GUI thread and cannot be stopped half-way.
+// The progress window of an upload, with a Cancel button (Escape).
 class DialogProgress : public ProgressView {
 public:
     DialogProgress(wxWindow* parent, const wxString& message)
         : dialog(new wxProgressDialog(LoaderTexts::PROGRESS_TITLE, message, 100, parent,
-                                      wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME)) {}
-    ~DialogProgress() override { delete dialog; }
+                                      wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME |
+                                          wxPD_CAN_ABORT | wxPD_AUTO_HIDE)) {}
+    // Deleted when the events in hand are done: the window may be closed from
+    // one of them, and without a running main loop it brings its own loop,
+    // which must not go while it dispatches.
+    ~DialogProgress() override {
+        dialog->Hide();
+        dialog->Destroy();
+    }
 
     void Update(int value, const wxString& message) override { dialog->Update(value, message); }
+    bool WasCancelled() override { return dialog->WasCancelled(); }
 
 private:
     wxProgressDialog* dialog;

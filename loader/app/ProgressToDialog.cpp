@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
 // The bar value for position of total, 0 to 100.
 int ProgressValue(uint32_t position, uint32_t total) {
     if (total == 0) {
@@ -16,15 +14,21 @@ int ProgressValue(uint32_t position, uint32_t total) {
     return value > 100.0 ? 100 : static_cast<int>(value);
 }
 
-} // namespace
-
-void ProgressToDialog(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
+void ProgressToDialog(PropLoader* loader, int32_t stage, uint32_t position, uint32_t total,
+                      void* user) {
     auto* session = static_cast<LoaderSession*>(user);
     if (stage == PropLoader::STAGE_DONE || stage == PropLoader::STAGE_ERROR) {
+        // The bar ends full when the upload is done.
+        if (stage == PropLoader::STAGE_DONE && session->progress) {
+            session->progress->Update(100, PropLoader::StageName(stage));
+        }
         session->progress.reset();
         return;
     }
     if (session->progress) {
         session->progress->Update(ProgressValue(position, total), PropLoader::StageName(stage));
+        if (session->progress->WasCancelled()) {
+            loader->Cancel();
+        }
     }
 }

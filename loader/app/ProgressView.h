@@ -10,4 +10,7 @@ public:
 
     // value runs from 0 to 100; message names the current stage.
     virtual void Update(int value, const wxString& message) = 0;
+
+    // Whether the person at the screen asked to stop (the Cancel button).
+    virtual bool WasCancelled() { return false; }
 };

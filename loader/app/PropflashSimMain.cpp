@@ -1,5 +1,7 @@
+#include "chip/io/ChipTime.h"
 #include "loader/MillisecondClock.h"
 #include "loader/app/LoaderApp.h"
+#include "loader/sim/BoardProgram.h"
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
 
@@ -39,9 +41,44 @@ void Report(const SimulatedBoard& board) {
         std::printf(", last command %d, %u longs loaded into RAM", int(board.lastCommand),
                     unsigned(board.loadedLongs));
     }
+    if (board.bytesWhileRunning > 0) {
+        std::printf(", %u bytes sent to the running program", unsigned(board.bytesWhileRunning));
+    }
     std::printf(", EEPROM %s, converter %s\n",
                 EepromHoldsImage(board) ? "programmed with the image" : "untouched",
                 board.open ? "open" : "closed");
+}
+
+// Runs the loaded program on for two simulated seconds and shows each change of
+// its pins P0 to P27 (the serial and EEPROM pins left out), at most ten.
+void ShowProgram(SimulatedBoard& board) {
+    BoardProgram* program = board.Program();
+    if (!program) {
+        if (!board.programError.empty())
+            std::printf("the emulated chip cannot run the image: %s\n", board.programError.c_str());
+        return;
+    }
+    Chip& chip = program->chip;
+    std::printf("the loaded program on the emulated chip, two seconds more:\n");
+    int shown = 0;
+    double last = -1;
+    int listener = chip.AddPinListener([&](Chip& c, const PinEvent& event) {
+        uint32_t changed = (event.levels ^ event.previous) & 0x0FFFFFFF;
+        if (!changed || shown == 10)
+            return;
+        ++shown;
+        double now = ChipTime::Picoseconds(c, event.clock) / 1e12;
+        std::printf("  %.9f s", now);
+        for (int pin = 0; pin < 28; ++pin)
+            if (changed >> pin & 1)
+                std::printf("  P%d=%d", pin, event.Level(pin) ? 1 : 0);
+        if (last >= 0)
+            std::printf("  (%.9f s after the last change)", now - last);
+        std::printf("\n");
+        last = now;
+    });
+    program->RunUntil(NowMicroseconds() * 1000 + 2000000000ull);
+    chip.RemovePinListener(listener);
 }
 
 } // namespace
@@ -57,5 +94,6 @@ int main(int argc, char** argv) {
     DelayMilliseconds(1);
     board->Waiting();
     Report(*board);
+    ShowProgram(*board);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "loader/app/LoaderApp.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/PropLoaderDlg.h"
+#include "loader/app/ScreenCapture.h"
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
 
@@ -14,9 +15,6 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/progdlg.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
 
@@ -35,43 +33,6 @@ void Settle() {
         wxTheApp->ProcessIdle();
         wxMilliSleep(10);
     }
-}
-
-int MaskShift(unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-// The pixels of the X server's screen. (wxScreenDC on GTK 3 keeps serving
-// its first picture, so the server is asked directly.)
-wxImage ReadScreen(const wxRect& area) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        return wxImage();
-    }
-    XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
-                               unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
-    wxImage picture;
-    if (pixels) {
-        picture.Create(area.width, area.height);
-        int red = MaskShift(pixels->red_mask), green = MaskShift(pixels->green_mask),
-            blue = MaskShift(pixels->blue_mask);
-        for (int y = 0; y < area.height; ++y) {
-            for (int x = 0; x < area.width; ++x) {
-                unsigned long pixel = XGetPixel(pixels, x, y);
-                picture.SetRGB(x, y, uint8_t((pixel & pixels->red_mask) >> red),
-                               uint8_t((pixel & pixels->green_mask) >> green),
-                               uint8_t((pixel & pixels->blue_mask) >> blue));
-            }
-        }
-        XDestroyImage(pixels);
-    }
-    XCloseDisplay(display);
-    return picture;
 }
 
 // The screen around every window that is open, with a margin.
@@ -94,8 +55,7 @@ void Capture(const char* name) {
     }
 }
 
-// Answers the file selector with the prepared image and takes the
-// "uploading" picture half-way through the transfer.
+// Answers the file selector with the prepared image.
 class ScreenshotUi : public WindowUi {
 public:
     explicit ScreenshotUi(wxString image) : image(std::move(image)) {}
@@ -105,28 +65,41 @@ public:
         ++failures;
     }
     wxString ChooseImage() override { return image; }
-    std::unique_ptr<ProgressView> OpenProgress(wxWindow* parent, const wxString& message) override {
-        return std::make_unique<Halfway>(WindowUi::OpenProgress(parent, message));
-    }
 
 private:
-    class Halfway : public ProgressView {
-    public:
-        explicit Halfway(std::unique_ptr<ProgressView> real) : real(std::move(real)) {}
-        void Update(int value, const wxString& message) override {
-            real->Update(value, message);
-            if (value >= 50 && !taken) {
-                taken = true;
-                Capture("uploading");
-            }
-        }
-
-    private:
-        std::unique_ptr<ProgressView> real;
-        bool taken = false;
-    };
     wxString image;
 };
+
+// The progress window of the running upload.
+wxGenericProgressDialog* ProgressWindow() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<wxGenericProgressDialog*>(window)) {
+            if (progress->IsShown()) {
+                return progress;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Takes the "uploading" picture while the upload runs on its thread, once
+// the bar has passed half-way: what the screen shows then, painted or not.
+void CaptureWhileUploading(PropLoaderDlg* dialog) {
+    bool taken = false;
+    for (int i = 0; i < 1000 && dialog->IsUploading(); ++i) {
+        wxYield();
+        wxMilliSleep(5);
+        wxGenericProgressDialog* progress = ProgressWindow();
+        if (!taken && progress && progress->GetValue() >= 50) {
+            taken = true;
+            Capture("uploading");
+        }
+    }
+    if (!taken) {
+        std::fprintf(stderr, "the upload ended before its picture was taken\n");
+        ++failures;
+    }
+}
 
 // A valid image of count longs.
 wxString WriteImage(const wxString& path, int count) {
@@ -171,8 +144,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
-    InstallSimulatedBoard();
-    ScreenshotUi ui(WriteImage(outputDir + "/.screenshot.binary", 400));
+    // On the real clock with the line's pace: the upload of 2000 longs takes
+    // about two seconds, as it would on a board.
+    SimulatedBoard* board = InstallSimulatedBoard();
+    board->modelWireTime = true;
+    ScreenshotUi ui(WriteImage(outputDir + "/.screenshot.binary", 2000));
     LoaderUi::Install(&ui);
 
     char name[] = "propflash";
@@ -183,6 +159,7 @@ int main(int argc, char** argv) {
     Click(dialog, PropLoaderDlg::ID_CONNECT);
     Capture("connected");
     Click(dialog, PropLoaderDlg::ID_WRITE_RAM);
+    CaptureWhileUploading(dialog);
 
     wxRemoveFile(outputDir + "/.screenshot.binary");
     LoaderUi::Install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "loader/MillisecondClock.h"
 #include "loader/Stage2Image.h"
+#include "loader/sim/BoardProgram.h"
 #include "loader/sim/BootRomTiming.h"
 
 namespace {
@@ -37,6 +38,8 @@ SimulatedBoard::SimulatedBoard(std::string serialNumber)
       ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {
     SetOscillator(12);
 }
+
+SimulatedBoard::~SimulatedBoard() = default;
 
 void SimulatedBoard::SetOscillator(uint32_t megahertz) {
     const BootRomTiming& timing = BootRomTimingAt(megahertz);
@@ -89,6 +92,7 @@ void SimulatedBoard::SetRts(bool asserted) {
 // wired directly the chip starts when the line is released.
 void SimulatedBoard::ResetLine(bool asserted, bool wasAsserted) {
     if (asserted && !wasAsserted) {
+        program.reset();
         phase = resetWiring == RESET_PULSE ? PHASE_CALIBRATION : PHASE_RESET;
         listenAt = Now() + bootMilliseconds * NS_PER_MS;
         repliesSinceReset = 0;
@@ -164,13 +168,18 @@ void SimulatedBoard::Advance() {
     GiveUpIfSilent(now);
     if (phase == PHASE_STAGE2 && emulateStage2)
         AdvanceEmulatedStage2(now);
+    if (program) {
+        program->RunUntil(now);
+        if (program->EepromChanged())
+            eeprom = program->Eeprom();
+    }
 }
 
 void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
     switch (phase) {
     case PHASE_CALIBRATION:
         if (at > listenAt + BOOT_HANDSHAKE_WINDOW_MS * NS_PER_MS)
-            BootFromEeprom();
+            BootFromEeprom(listenAt + BOOT_HANDSHAKE_WINDOW_MS * NS_PER_MS);
         return;
     case PHASE_HANDSHAKE:
     case PHASE_ANSWER:
@@ -178,7 +187,7 @@ void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
     case PHASE_LONG_COUNT:
     case PHASE_LONGS:
         if (at > lastByteAt + BOOT_SILENCE_LIMIT_MS * NS_PER_MS)
-            BootFromEeprom();
+            BootFromEeprom(lastByteAt + BOOT_SILENCE_LIMIT_MS * NS_PER_MS);
         return;
     default:
         return;
@@ -186,10 +195,25 @@ void SimulatedBoard::GiveUpIfSilent(uint64_t at) {
 }
 
 // The boot ROM loads the EEPROM's 32 KB into RAM and starts them.
-void SimulatedBoard::BootFromEeprom() {
+void SimulatedBoard::BootFromEeprom(uint64_t at) {
     ram = eeprom;
     ++eepromBoots;
     phase = PHASE_RUNNING;
+    // The image ends where its variables begin (the header's word at 8).
+    const uint32_t size = ram[VARIABLE_BASE_OFFSET] | uint32_t(ram[VARIABLE_BASE_OFFSET + 1]) << 8;
+    StartProgram(ram, size, at, true);
+}
+
+void SimulatedBoard::StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
+                                  bool fromEeprom) {
+    program =
+        std::make_unique<BoardProgram>(at, baudRate, eeprom, [this](uint8_t value, uint64_t when) {
+            toHost.push_back({value, when});
+        });
+    programError.clear();
+    if (!program->Boot(memory.data(), size < memory.size() ? size : memory.size(), programError,
+                       !fromEeprom))
+        program.reset();
 }
 
 uint8_t SimulatedBoard::NextRegisterBit() {
@@ -241,6 +265,8 @@ void SimulatedBoard::Process(uint8_t value, uint64_t at, uint32_t rate) {
         return;
     case PHASE_RUNNING: // the bytes reach the program on its receive pin
         ++bytesWhileRunning;
+        if (program)
+            program->HostByte(value, at);
         return;
     default: // in reset or shut down: the line is ignored
         return;
@@ -356,9 +382,10 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
                 emulatedStage2.Start(ram, eeprom, loadedLongs * 4, at);
             else
                 stage2.Start(ram, eeprom, at);
-        } else if (lastCommand == 1)
+        } else if (lastCommand == 1) {
             phase = PHASE_RUNNING;
-        else {
+            StartProgram(ram, loadedLongs * 4, at);
+        } else {
             readyAt = at + eepromProgramMilliseconds * NS_PER_MS;
             phase = PHASE_EEPROM_PROGRAM_REPLY;
         }
@@ -376,6 +403,8 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
         const bool failed = eeprom != ram;
         Reply(failed ? 1 : 0, at);
         phase = failed || lastCommand == 2 ? PHASE_SILENT : PHASE_RUNNING;
+        if (phase == PHASE_RUNNING)
+            StartProgram(ram, loadedLongs * 4, at);
     }
 }
 
@@ -423,4 +452,5 @@ void SimulatedBoard::Stage2Launched(int32_t command, uint32_t longs) {
     phase = PHASE_RUNNING;
     lastCommand = command;
     loadedLongs = longs;
+    StartProgram(ram, longs * 4, Now());
 }

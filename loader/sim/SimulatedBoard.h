@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@
 // clock byte after it (the first aligns it). Without a calibration byte in
 // its first 250 ms, or after 166 ms without a byte inside the protocol, it
 // gives up and boots from its EEPROM. RAM and EEPROM are kept for inspection.
+// What it loads or boots runs on the emulated chip (BoardProgram), its serial
+// pins on the converter's lines, from the moment the boot loader lets it go.
 // An image that holds the fast load's stage-2 parameters runs as stage 2
-// (SimulatedStage2).
+// instead (SimulatedStage2, or the real code in EmulatedStage2), and the
+// image stage 2 starts then runs as above.
+class BoardProgram;
+
 class SimulatedBoard {
 public:
     static constexpr uint32_t MEMORY_SIZE = 32768;
@@ -69,6 +75,7 @@ public:
     enum ResetWiring { RESET_PULSE, RESET_LEVEL };
 
     explicit SimulatedBoard(std::string serialNumber = "PROPSIM1");
+    ~SimulatedBoard();
 
     // Takes the boot ROM's step times at this oscillator frequency.
     void SetOscillator(uint32_t megahertz);
@@ -108,6 +115,10 @@ public:
     int eepromBoots = 0; // times the chip gave up on the host and booted its EEPROM
     // Bytes that reached the chip while a loaded program ran (on its P31).
     uint32_t bytesWhileRunning = 0;
+    // The program running on the emulated chip: null before a load, after a
+    // reset, or when the chip cannot run the image (the reason in programError).
+    BoardProgram* Program() const { return program.get(); }
+    std::string programError;
     int32_t lastCommand = -1;
     uint32_t loadedLongs = 0;
     bool open = false;
@@ -146,7 +157,9 @@ private:
     void ResetLine(bool asserted, bool wasAsserted);
     void Advance();
     void GiveUpIfSilent(uint64_t at);
-    void BootFromEeprom();
+    void BootFromEeprom(uint64_t at);
+    void StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
+                      bool fromEeprom = false);
     void WriteStackMarkers();
     void Process(uint8_t value, uint64_t at, uint32_t rate);
     void ProcessHandshake(uint8_t value);
@@ -178,4 +191,5 @@ private:
     int longBytes = 0;
     uint32_t longsExpected = 0;
     bool checksumGood = false;
+    std::unique_ptr<BoardProgram> program;
 };

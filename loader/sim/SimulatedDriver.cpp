@@ -66,6 +66,18 @@ FTDIStatus SimulatedDriver::OpenBySerialNumber(const char* serialNumber, uint32_
     return FT_DEVICE_NOT_FOUND;
 }
 
+FTDIStatus SimulatedDriver::ProbeDevice(const FTDIDeviceInfo& info) {
+    for (size_t i = 0; i < boards.size(); ++i) {
+        if (SimulatedPort(i) == info.port) {
+            const SimulatedBoard::Faults& faults = boards[i]->faults;
+            return faults.permissionDenied          ? FT_PERMISSION_DENIED
+                   : faults.busy || boards[i]->open ? FT_DEVICE_BUSY
+                                                    : FT_OK;
+        }
+    }
+    return FT_DEVICE_NOT_FOUND;
+}
+
 FTDIStatus SimulatedDriver::OpenByPort(const char* port, FTDIHandle& handle) {
     for (size_t i = 0; port && i < boards.size(); ++i)
         if (SimulatedPort(i) == port)

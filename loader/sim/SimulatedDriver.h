@@ -23,6 +23,7 @@ public:
                                   FTDIHandle& handle) override;
     // Board i is attached at the port "sim:i".
     FTDIStatus OpenByPort(const char* port, FTDIHandle& handle) override;
+    FTDIStatus ProbeDevice(const FTDIDeviceInfo& info) override;
     FTDIStatus ResetDevice(FTDIHandle handle) override;
     FTDIStatus SetBaudRate(FTDIHandle handle, uint32_t baudRate) override;
     FTDIStatus SetFlowControl(FTDIHandle handle, uint16_t mode, uint8_t xon, uint8_t xoff) override;

@@ -123,6 +123,22 @@ TEST(Pins, OutputsOfAllCogsAreOredWhereTheirDirectionsAreSet) {
     EXPECT_EQ(chip.PinOutputs(), 1u);
 }
 
+// INA is latched on an instruction's third clock: cog 0's output, visible
+// from clock 8, reaches an instruction of cog 1 starting at 6 or later.
+TEST(Pins, InaSeesAnotherCogsOutputFromTheClockItChanges) {
+    const uint32_t raiser[] = {Op("mov", DIRA, 1, IMM), Op("mov", OUTA, 1, IMM),
+                               Op("jmp", 0, 2, IMM)};
+    const uint32_t reader[] = {Op("mov", R0, INA), Op("jmp", 0, 1, IMM)};
+    for (uint64_t start : {3u, 4u, 5u, 6u, 7u}) {
+        Chip chip;
+        chip.LoadCog(0, raiser, 3);
+        chip.RunUntil(start);
+        chip.LoadCog(1, reader, 2);
+        chip.Run(20);
+        EXPECT_EQ(chip.CogRegister(1, R0), start >= 6 ? 1u : 0u) << start;
+    }
+}
+
 TEST(Pins, ListenerSeesChangesInOrderAndCanAnswerOnTheSameClock) {
     // Cog 0 raises P0 at clock 4; the host answers on P1, which cog 1 waits for.
     std::vector<uint32_t> waiter(64, 0);

@@ -50,6 +50,17 @@ TEST(HubOperations, ReadsAndWritesBytesWordsAndLongs) {
     EXPECT_TRUE(chip.CogZ(0));
 }
 
+TEST(HubOperations, AWritesZTellsWhetherTheLocationHeldZero) {
+    for (uint32_t before : {0u, 7u}) {
+        Chip chip;
+        const uint8_t bytes[4] = {static_cast<uint8_t>(before), 0, 0, 0};
+        chip.WriteHub(0x100, bytes, 4);
+        RunProgram(chip, {Op("wrlong", VALUE, ADDR, WZ)}, 0, {{ADDR, 0x100}, {VALUE, 5}});
+        EXPECT_EQ(chip.CogZ(0), before == 0) << before;
+        EXPECT_EQ(chip.HubLong(0x100), 5u);
+    }
+}
+
 TEST(HubOperations, TheRomHoldsTheTablesAndIgnoresWrites) {
     Chip chip;
     RunProgram(chip,
@@ -124,6 +135,24 @@ TEST(HubOperations, CognewLoadsTheCodeFromHubAndStartsItAfterTheLoad) {
     const uint32_t started = chip.HubLong(0x204) - chip.CogRegister(0, R3);
     EXPECT_GE(started, 8192u);
     EXPECT_LE(started, 8192u + 64);
+    EXPECT_FALSE(chip.CogRunning(1));
+}
+
+// The new cog reads one long per hub window (16 clocks): 4,000 clocks after
+// the cognew, long 0 has been read, long 400 not yet.
+TEST(HubOperations, TheLoadReadsEachLongAtItsOwnWindow) {
+    Chip chip;
+    const uint32_t child[] = {Op("cogid", R0, 0), Op("cogstop", R0, 0)};
+    chip.WriteHub(0x100, reinterpret_cast<const uint8_t*>(child), sizeof child);
+    RunProgram(
+        chip,
+        {Op("coginit", VALUE, 0, WR), Op("mov", R2, 0x1F1), Op("add", R2, R3),
+         Op("waitcnt", R2, 0, IMM), Op("wrlong", R1, ADDR), Op("add", ADDR, R4),
+         Op("wrlong", R1, ADDR)},
+        0, {{VALUE, 0x100u << 2 | 8u}, {ADDR, 0x100}, {R1, 0x12345678}, {R3, 4000}, {R4, 4 * 400}});
+    chip.Run(10000);
+    EXPECT_EQ(chip.CogRegister(1, 0), child[0]) << "long 0 read before the write";
+    EXPECT_EQ(chip.CogRegister(1, 400), 0x12345678u) << "long 400 read after it";
     EXPECT_FALSE(chip.CogRunning(1));
 }
 

@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(Counts, Jumps,
                                            JumpCase{"jmp", 0, 4}, JumpCase{"add", 0, 4},
                                            JumpCase{"nop", 0, 4}));
 
+// waitvid hands data to the video generator: at once when it is idle, else
+// when its current frame (VSCL's frame clocks) ends.
+TEST(Timing, WaitvidWaitsForTheFrameToEnd) {
+    const uint32_t vscl = Op("mov", 0x1FF, 16, IMM);
+    const uint32_t waitvid = Op("waitvid", D_REG, D_REG);
+    EXPECT_EQ(Measure({vscl, waitvid}, 0), 4u + 4 + 4);
+    EXPECT_EQ(Measure({vscl, waitvid, waitvid}, 0), 4u + 4 + 4 + 16);
+}
+
 TEST(Timing, ConditionFalseTakesFourClocksEvenForHubAndWaits) {
     const uint32_t never = 0x0;
     EXPECT_EQ(Measure({Op("rdlong", D_REG, 0, IMM, never)}, 0), 8u);

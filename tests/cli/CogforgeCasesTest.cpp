@@ -137,11 +137,13 @@ struct RunResult {
     int status = -1;
 };
 
-// Runs the program with args in workDir; its output goes to files beside it,
-// standard output to `stdoutTo` instead when that is given (a device such as
+// Runs the program with args in workDir, standard input read from inputPath
+// (/dev/null when empty); its output goes to files beside it, standard
+// output to `stdoutTo` instead when that is given (a device such as
 // /dev/full).
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                     const fs::path& captureDir, const std::string& stdoutTo) {
+                     const fs::path& captureDir, const fs::path& inputPath,
+                     const std::string& stdoutTo) {
     fs::path outPath = stdoutTo.empty() ? captureDir / "stdout" : fs::path(stdoutTo);
     fs::path errPath = captureDir / "stderr";
     std::vector<char*> argv;
@@ -155,7 +157,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& workD
     if (pid < 0)
         return result;
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0)
@@ -215,11 +217,16 @@ TEST_P(CogforgeCase, Run) {
     std::vector<std::string> cwd = Lines(ReadFileOr(caseDir / "cwd", ""));
     fs::path workDir = cwd.empty() ? scratch : scratch / cwd.front();
 
+    const fs::path input = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path();
     std::vector<std::string> stdoutTo = Lines(ReadFileOr(caseDir / "stdout-to", ""));
-    RunResult run =
-        RunProgram(args, workDir, captureDir, stdoutTo.empty() ? std::string() : stdoutTo.front());
+    RunResult run = RunProgram(args, workDir, captureDir, input,
+                               stdoutTo.empty() ? std::string() : stdoutTo.front());
 
-    EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
+    if (fs::exists(caseDir / "stdout.hex"))
+        EXPECT_EQ(BytesAsHex(run.out), NormalizeHex(ReadFileOr(caseDir / "stdout.hex", "")))
+            << "bytes of standard output";
+    else
+        EXPECT_EQ(run.out, expand(ReadFileOr(caseDir / "stdout", ""))) << "standard output";
     EXPECT_EQ(run.err, expand(ReadFileOr(caseDir / "stderr", ""))) << "standard error";
     EXPECT_EQ(run.status, std::stoi(ReadFileOr(caseDir / "status", "0"))) << "exit status";
 
@@ -232,6 +239,16 @@ TEST_P(CogforgeCase, Run) {
             ASSERT_TRUE(ReadFile(scratch / relative, bytes)) << relative << " was not written";
             EXPECT_EQ(BytesAsHex(bytes), NormalizeHex(ReadFileOr(entry.path(), "")))
                 << "bytes of " << relative;
+        }
+    }
+    if (fs::exists(caseDir / "texts")) {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "texts")) {
+            if (!entry.is_regular_file())
+                continue;
+            fs::path relative = fs::relative(entry.path(), caseDir / "texts");
+            std::string text;
+            ASSERT_TRUE(ReadFile(scratch / relative, text)) << relative << " was not written";
+            EXPECT_EQ(text, expand(ReadFileOr(entry.path(), ""))) << "text of " << relative;
         }
     }
     for (const std::string& name : Lines(ReadFileOr(caseDir / "absent", "")))

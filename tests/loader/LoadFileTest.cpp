@@ -135,3 +135,31 @@ TEST(LoadFileTest, RefusesWhatIsNotARegularFile) {
 }
 
 } // namespace
+
+namespace {
+
+// An .eeprom image: the EEPROM's 32 KB, the program with its stack markers
+// at its variable base, adding up to 0; only the program is loaded.
+TEST(LoadFileTest, EepromImagesLoadTheirProgramPart) {
+    const std::vector<uint8_t> program = MakeImage(TenLongs());
+    std::vector<uint8_t> eeprom(32768, 0);
+    std::copy(program.begin(), program.end(), eeprom.begin());
+    const uint8_t markers[] = {0xFF, 0xFF, 0xF9, 0xFF, 0xFF, 0xFF, 0xF9, 0xFF};
+    std::copy(std::begin(markers), std::end(markers), eeprom.begin() + program.size());
+    PropLoader loader(std::vector<FTDIDriver*>{});
+    {
+        TempFile file("image.eeprom", eeprom);
+        ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+        EXPECT_EQ(loader.longCount, int32_t(program.size() / 4));
+        EXPECT_TRUE(std::equal(program.begin(), program.end(), loader.program.get()));
+    }
+    std::vector<uint8_t> bad = eeprom;
+    bad[40000 % 32768] ^= 1;
+    TempFile wrongSum("sum.EEPROM", bad);
+    EXPECT_EQ(LoadError(loader, wrongSum.path), "Read program checksum failure");
+    TempFile binary("short.eeprom", program);
+    EXPECT_EQ(LoadError(loader, binary.path), "An .eeprom image must be 32768 bytes long");
+    EXPECT_EQ(loader.program, nullptr);
+}
+
+} // namespace

@@ -256,8 +256,12 @@ TEST_F(SerialPortPtyTest, APortAnotherProgramHasOpenIsBusy) {
     FTDIHandle handle = FT_NO_HANDLE;
     EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle),
               FT_DEVICE_BUSY);
+    const std::vector<FTDIDeviceInfo> listed = List(*driver);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(driver->ProbeDevice(listed[0]), FT_DEVICE_BUSY); // as -L shows it
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(driver->ProbeDevice(listed[0]), FT_OK);
     EXPECT_EQ(driver->OpenBySerialNumber("PTYPROP", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_OK);
     EXPECT_EQ(driver->Close(handle), FT_OK);
 }
@@ -269,6 +273,20 @@ TEST_F(SerialPortPtyTest, OpensThePortExclusively) {
     ASSERT_EQ(ioctl(handle, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
     EXPECT_EQ(driver->Close(handle), FT_OK);
+}
+
+// Any serial port named by its path opens, listed or not (CP210x, CH340,
+// ttyACM): here the pty itself.
+TEST_F(SerialPortPtyTest, OpensAnUnlistedPortNamedByPath) {
+    char path[256] = {};
+    ASSERT_EQ(ttyname_r(slave, path, sizeof path), 0);
+    FTDIDevice device({driver.get()});
+    const std::vector<FTDIDevice::Candidate> named = device.Candidates(path);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(device.Open(named[0], 115200, 0), FT_OK);
+    EXPECT_EQ(device.name, path);
+    EXPECT_TRUE(device.Candidates("/dev/no-such-port").size() == 1u);
+    EXPECT_NE(device.Open(device.Candidates("/dev/no-such-port")[0], 115200, 0), FT_OK);
 }
 
 // A port is known by its path, and opens by it.

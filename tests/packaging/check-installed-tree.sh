@@ -46,10 +46,14 @@ if "$bin/cogforge" -q -S -o without.binary blink.asm >/dev/null 2>&1; then
 fi
 listing=$("$bin/cogdis" blink.binary)
 grep -qF 'clkmode $6F' <<<"$listing" || fail "installed cogdis did not list the image"
+if [ -x "$bin/cogsim" ]; then
+    # The LED pin of blink.asm goes on and off again within 1.1 s.
+    trace=$("$bin/cogsim" -t 1.1 --trace-pins 0x10000 blink.binary)
+    [ "$(grep -c ' P16=' <<<"$trace")" = 2 ] || fail "installed cogsim: $trace"
+fi
 
 # One version everywhere.
 for program in "${programs[@]}"; do
-    [ "$program" != cogforge ] || continue # its banner, below
     printed=$(env -u DISPLAY "$bin/$program" --version)
     [ "$printed" = "$program $version" ] || fail "$program --version printed: $printed"
 done

@@ -55,7 +55,7 @@ TEST(AssemblerApp, ParseOptionsReadsFlagsPathsOutputAndTheFirstFile) {
     EXPECT_EQ(app.inputName, "x.asm");
     EXPECT_EQ(app.outputName, "out.bin");
     EXPECT_EQ(Paths(app.includePaths), (std::vector<std::string>{"inc", "lib/x"}));
-    EXPECT_EQ(app.optionString, "NqvZXShJo:I:");
+    EXPECT_EQ(app.optionString, "NqvZXSlGwWhJo:I:D:M:");
 }
 
 TEST(AssemblerApp, IncludePathIsCurrentDirectoryThenIThenSystemDirectories) {

@@ -185,14 +185,14 @@ TEST(Assembler, LocalLabelsAttachToTheLastGlobalLabel) {
               "   __COGFORGE = <int> 701 $000002bd\tCONSTANT\n"
               "   _CLKFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
               "   _XINFREQ = <int> 12000000 $00b71b00\tCONSTANT\n"
-              "   start = <int> 32 $00000020\tLABEL\n"
+              "   start = <int> 32 $00000020\tcog $000\tLABEL\n"
               "   Local Symbols ...\n"
-              "      loop = <int> 36 $00000024\tLABEL\n"
+              "      loop = <int> 36 $00000024\tcog $001\tLABEL\n"
               "   __ADDR = <int> 40 $00000028\tCONSTANT\n"
               "   __COGADDR = <int> 2 $00000002\tCONSTANT\n"
-              "   next = <int> 40 $00000028\tLABEL\n"
+              "   next = <int> 40 $00000028\tcog $002\tLABEL\n"
               "   Local Symbols ...\n"
-              "      loop = <int> 40 $00000028\tLABEL\n",
+              "      loop = <int> 40 $00000028\tcog $002\tLABEL\n",
               run.out);
 }
 
@@ -352,6 +352,7 @@ TEST(Assembler, IncludedFilesAreNamedInBothPassesAndBracketed) {
     Output run = Assemble(assembler, " testinclude \"inc.asm\"\n nope\n");
     EXPECT_EQ("inc.asm(2,5) error: A0018: Expected instruction, directive or macro instantiation "
               "got unknown\n"
+              "t.asm(1,24) note: included from here\n"
               "t.asm(2,6) error: A0018: Expected instruction, directive or macro instantiation "
               "got unknown\n",
               run.err);

@@ -6,9 +6,9 @@
 
 namespace {
 
-TEST(AsmBoolOption, RegistryHoldsTheSixOptionsWithBitsInDeclarationOrder) {
+TEST(AsmBoolOption, RegistryHoldsTheTenOptionsWithBitsInDeclarationOrder) {
     const auto& registry = AsmBoolOption::Registry();
-    ASSERT_EQ(registry.size(), 6u);
+    ASSERT_EQ(registry.size(), 10u);
     std::string letters;
     uint32_t expectedBit = 1;
     for (const AsmBoolOption* option : registry) {
@@ -16,7 +16,7 @@ TEST(AsmBoolOption, RegistryHoldsTheSixOptionsWithBitsInDeclarationOrder) {
         EXPECT_EQ(option->bit, expectedBit) << option->letter;
         expectedBit <<= 1;
     }
-    EXPECT_EQ(letters, "NqvZXS");
+    EXPECT_EQ(letters, "NqvZXSlGwW");
     EXPECT_STREQ(registry[0]->description, "Case insensitive labels");
     EXPECT_STREQ(registry[5]->description, "Do not add system include path");
 }

@@ -42,6 +42,15 @@ TEST(MessageTable, CodedTextCarriesTheCodeInFourHexDigits) {
     EXPECT_EQ(CodedWarningText(0, 0x200, 0x000),
               "A0000: Destination value is limited to 9 bits, value will be truncated "
               "(old = $00000200 new = $000)");
+    EXPECT_EQ(CodedErrorText(ERROR_CODE_COUNT),
+              FormatMessageText("A%04X: Unknown message", ERROR_CODE_COUNT));
+    EXPECT_EQ(CodedErrorText(-1), "AFFFFFFFF: Unknown message");
+    // The whole text, prefix included, is cut at the limit; a %s relay too.
+    const std::string longName(2000, 'x');
+    const std::string cut = CodedErrorText(0, longName.c_str());
+    EXPECT_EQ(cut.size(), MESSAGE_TEXT_LIMIT);
+    EXPECT_EQ(cut.substr(0, 14), "A0000: File 'x");
+    EXPECT_EQ(FormatMessageText("%s", longName.c_str()), longName.substr(0, MESSAGE_TEXT_LIMIT));
 }
 
 TEST(DiagnosticPrinters, ErrorLineNamesTheBareFileName) {

@@ -294,6 +294,31 @@ TEST(Tokenizer, LineEndsAcrossTheInputChunks) {
     }
 }
 
+// Every token's first character, line and 1-based column, whatever the
+// token: words, white space, strings, numbers, line ends (also one after a
+// comment, a CR LF and a lone CR) and the last token without a line end.
+TEST(Tokenizer, StartPositionsAreFirstCharactersOneBased) {
+    StringInput input("ab  $1F ; note\r\n\t\"s\" x\r:y\nz");
+    AssemblyTokenizer tokenizer;
+    Attach(tokenizer, input);
+    tokenizer.startPositions = true;
+    const std::vector<std::string> expected = {"1:1 ab", "1:3",   "1:5 $", "1:8",   "1:15",
+                                               "2:1",    "2:2 s", "2:5",   "2:6 x", "2:7",
+                                               "3:1",    "3:2 y", "3:3",   "4:1 z"};
+    std::vector<std::string> seen;
+    for (int kind = tokenizer.NextToken(); kind != TOKEN_EOF; kind = tokenizer.NextToken()) {
+        std::string token =
+            std::to_string(tokenizer.TokenLine()) + ":" + std::to_string(tokenizer.TokenColumn());
+        if (kind == TOKEN_UNKNOWN || kind == TOKEN_STRING)
+            token += " " + tokenizer.value.text;
+        else if (kind == TOKEN_INTEGER)
+            token += " $";
+        seen.push_back(token);
+        EXPECT_EQ(tokenizer.StartLine(), tokenizer.TokenLine());
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(Tokenizer, WithoutInputGivesEndOfFile) {
     AssemblyTokenizer tokenizer;
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOF);

@@ -24,7 +24,11 @@ std::vector<std::pair<uint64_t, bool>> Frame(uint64_t start, uint8_t value) {
 
 struct DecoderFixture {
     std::string bytes;
-    UartDecoder decoder{BAUD, [this](uint8_t value) { bytes.push_back(static_cast<char>(value)); }};
+    std::vector<uint64_t> times;
+    UartDecoder decoder{BAUD, [this](uint8_t value, uint64_t time) {
+                            bytes.push_back(static_cast<char>(value));
+                            times.push_back(time);
+                        }};
     void Play(const std::vector<std::pair<uint64_t, bool>>& changes) {
         for (auto [time, level] : changes)
             decoder.Change(time, level);
@@ -47,6 +51,7 @@ TEST(UartDecoderTest, DecodesBackToBackFramesAtTheStopBitsMiddle) {
     EXPECT_TRUE(g.decoder.InFrame());
     g.decoder.Advance(stopMiddle);
     EXPECT_EQ(std::string("\x48\x00\xFF\x81", 4), g.bytes);
+    EXPECT_EQ(stopMiddle, g.times.back());
     EXPECT_EQ(0u, g.decoder.framingErrors);
 }
 
@@ -124,8 +129,8 @@ TEST(UartEncoderTest, WhatItSendsDecodes) {
     for (uint32_t baud : {9600u, 115200u, 3000000u}) {
         UartEncoder encoder(baud);
         std::string decoded;
-        UartDecoder decoder(baud,
-                            [&](uint8_t value) { decoded.push_back(static_cast<char>(value)); });
+        UartDecoder decoder(
+            baud, [&](uint8_t value, uint64_t) { decoded.push_back(static_cast<char>(value)); });
         const std::string text("Hello\x00\xFF\r\n", 9);
         for (char c : text)
             encoder.Send(0, static_cast<uint8_t>(c));

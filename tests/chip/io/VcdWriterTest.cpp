@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -6,19 +5,11 @@
 
 namespace {
 
-// Runs `write` on a writer over a memory file and returns what it wrote.
+// Runs `write` on a writer and returns its dump.
 template <typename Write> std::string Dump(uint32_t mask, uint32_t hz, Write write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    {
-        VcdWriter writer(file, mask, hz);
-        write(writer);
-    }
-    std::fclose(file);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    VcdWriter writer(mask, hz);
+    write(writer);
+    return writer.Text();
 }
 
 TEST(VcdWriterTest, TimescaleIsTheLargestUnitDividingTheClockPeriod) {
@@ -33,11 +24,9 @@ TEST(VcdWriterTest, TimescaleIsTheLargestUnitDividingTheClockPeriod) {
         {100000000, "10ns", 10000}, {0, "1ps", 1},
     };
     for (const Case& c : cases) {
-        std::FILE* file = std::tmpfile();
-        VcdWriter writer(file, 1, c.hz);
+        VcdWriter writer(1, c.hz);
         EXPECT_EQ(c.timescale, writer.Timescale()) << c.hz;
         EXPECT_EQ(c.unit, writer.UnitPicoseconds()) << c.hz;
-        std::fclose(file);
     }
 }
 

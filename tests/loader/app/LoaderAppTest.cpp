@@ -9,20 +9,30 @@
 
 namespace {
 
-const std::string USAGE = "Quellon Loader Version 0.6.0\n"
-                          "(c) the cogforge developers\n"
-                          "\n"
-                          "Usage: propflash [options] <filename>\n"
-                          "\n"
-                          "Options:\n"
-                          "  -P             Invoke Prop Loader\n"
-                          "Proploader Specific:\n"
-                          "  -e             Program EEPROM\n"
-                          "  -f             Fast load: a second stage at a high baud rate\n"
-                          "                 (the ROM protocol if it fails)\n"
-                          "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
-                          "  -i             Fast load on the internal clock (115200 baud)\n"
-                          "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
+const std::string USAGE =
+    "Quellon Loader Version 0.6.0\n"
+    "(c) the cogforge developers\n"
+    "\n"
+    "Usage: propflash [options] <filename>\n"
+    "\n"
+    "Options:\n"
+    "  -P             Invoke Prop Loader\n"
+    "  -B             Invoke the boot loader (not supported yet)\n"
+    "  -c             Stay on the terminal even with a display (scripts, CI)\n"
+    "  -o NAME        Output name (kept, not used)\n"
+    "  -?             Show this text\n"
+    "Proploader Specific:\n"
+    "  -e             Program EEPROM\n"
+    "  -p PORT        Use this port (/dev/ttyUSB1) or serial number\n"
+    "  -R LINE        Reset the chip through dtr (default) or rts\n"
+    "  -L             List the converters: port, USB ID, serial, description, state\n"
+    "  -v             Print the protocol's steps with their times on standard error\n"
+    "  -t             Then a serial console with the running program (Ctrl-C ends it)\n"
+    "  -b BAUD        The console's rate (default 115200)\n"
+    "  -f             Fast load: a second stage at a high rate (ROM protocol if it fails)\n"
+    "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
+    "  -i             Fast load on the internal clock (115200 baud)\n"
+    "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
 const std::string WRONG_FILE =
     "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 
@@ -56,6 +66,10 @@ TEST_F(CommandLineTest, RefusedCommandLinesShowTheirTextAndFail) {
         {{"-x", "f.binary"}, "x is an invalid option\n" + USAGE},
         {{"-h"}, "h is an invalid option\n" + USAGE},
         {{"-B", "f.binary"}, "Bootloader command line options are not yet supported"},
+        // Options after the file name would be ignored: -e would load RAM.
+        {{"f.binary", "-e"}, USAGE},
+        {{"-e", "f.binary", "g.binary"}, USAGE},
+        {{"-R", "cts", "f.binary"}, "Option R takes dtr or rts\n" + USAGE},
     };
     for (const Case& c : cases) {
         bus.ui.errors.clear();
@@ -74,7 +88,8 @@ TEST_F(CommandLineTest, UploadsToRamAndEnds) {
     EXPECT_EQ(bus.board.lastCommand, 1);
     EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing Program Memory ...", "Uploading to RAM"}));
+              (std::vector<std::string>{"Writing Program Memory ...", "Uploading to RAM", "Done"}));
+    EXPECT_EQ(bus.ui.ProgressValues("Done"), std::vector<int>{100});
     EXPECT_EQ(bus.ui.progress.front().parent, nullptr);
     EXPECT_EQ(OpenProgressDialog(), nullptr);
     EXPECT_FALSE(bus.board.open);
@@ -90,7 +105,8 @@ TEST_F(CommandLineTest, OptionsSelectTheUpload) {
         {{"-P", "-e", "IMAGE"}, 3},
         {{"-Pe", "IMAGE"}, 3},
         {{"-o", "out.txt", "IMAGE"}, 1},
-        {{"-oout.txt", "IMAGE", "ignored"}, 1},
+        {{"-oout.txt", "-p", "sim:0", "-Rdtr", "IMAGE"}, 1},
+        {{"-pPROPSIM1", "-e", "IMAGE"}, 3},
         {{"--", "IMAGE"}, 1},
     };
     for (Case& c : cases) {
@@ -116,26 +132,39 @@ TEST_F(CommandLineTest, FailedUploadsShowTheirTextAndFail) {
         std::string path;
         void (*fault)(SimulatedBoard&);
         std::string error;
+        int status;
     } cases[] = {
-        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {}, WRONG_FILE},
+        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {}, WRONG_FILE, 4},
         {WriteScratchFile("short.binary", {1, 2, 3, 4, 5}), [](SimulatedBoard&) {},
-         "Invalid Program Size, must be a multiple of 4 bytes"},
+         "Invalid Program Size, must be a multiple of 4 bytes", 4},
         {WriteScratchFile("sum.binary", {1, 2, 3, 4}), [](SimulatedBoard&) {},
-         "Read program checksum failure"},
+         "Read program checksum failure", 4},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.busy = true; },
          "Unable to open Prop Loader device: sim:0 is in use by another program; close it (a "
-         "terminal or a monitor on the same port) and try again."},
+         "terminal or a monitor on the same port) and try again.",
+         3},
+        {"IMAGE", [](SimulatedBoard& b) { b.faults.noAnswer = true; }, "Receive Data Timeout", 2},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.corruptReply = 0; },
-         "Error received corrupt data"},
+         "Error received corrupt data", 1},
         {"IMAGE", [](SimulatedBoard& b) { b.faults.ramChecksumFailure = true; },
-         "RAM Upload Checksum Failure"},
+         "RAM Upload Checksum Failure", 5},
+        {"IMAGE", [](SimulatedBoard& b) { b.faults.eepromProgramFailure = true; },
+         "EEPROM Program Failure", 6},
+        {"IMAGE", [](SimulatedBoard& b) { b.faults.eepromVerifyFailure = true; },
+         "EEPROM Verify Failure", 7},
     };
     for (Case& c : cases) {
         bus.board.faults = SimulatedBoard::Faults();
         c.fault(bus.board);
         bus.ui.errors.clear();
-        EXPECT_FALSE(Launch({c.path == "IMAGE" ? imagePath : c.path}));
-        EXPECT_EQ(wxGetApp().ExitStatus(), 1) << c.error;
+        const int resets = bus.board.resets;
+        EXPECT_FALSE(Launch({"-e", c.path == "IMAGE" ? imagePath : c.path}));
+        EXPECT_EQ(wxGetApp().ExitStatus(), c.status) << c.error;
+        // A bad image is found before the board is touched.
+        if (c.path != "IMAGE") {
+            EXPECT_EQ(bus.board.resets, resets) << c.error;
+        }
+        EXPECT_FALSE(bus.board.dtr || bus.board.rts) << c.error;
         EXPECT_EQ(bus.ui.errors, std::vector<std::string>{c.error});
         EXPECT_FALSE(bus.board.open) << c.error;
         EXPECT_EQ(OpenProgressDialog(), nullptr) << c.error;

@@ -62,6 +62,7 @@ public:
         real->Update(value, message);
         Note(value, message);
     }
+    bool WasCancelled() override { return real->WasCancelled(); }
 
 private:
     void Note(int value, const wxString& message) {

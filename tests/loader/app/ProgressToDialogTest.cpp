@@ -58,6 +58,8 @@ TEST_F(ProgressToDialogTest, TenLongsOnAScaleOfThirteen) {
     Report(3, 13);
     EXPECT_TRUE(closed);
     EXPECT_EQ(session.progress, nullptr);
+    expected.push_back({100, "Done"}); // the bar ends full
+    EXPECT_EQ(shown, expected);
     Report(0, 5); // no display left: nothing to update
     EXPECT_EQ(shown.size(), expected.size());
 }

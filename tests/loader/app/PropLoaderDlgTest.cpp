@@ -3,10 +3,15 @@
 #include "loader/app/PropLoaderDlg.h"
 #include "LoaderTestSupport.h"
 #include "loader/app/LoaderApp.h"
+#include "loader/app/ScreenCapture.h"
+#include "loader/app/TerminalWindow.h"
+
+#include <set>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/statbox.h>
@@ -50,12 +55,19 @@ protected:
     std::string Label(int id) const { return dialog->FindWindow(id)->GetLabel().ToStdString(); }
     bool Enabled(int id) const { return dialog->FindWindow(id)->IsEnabled(); }
 
-    // A click as the button sends it.
+    // A click as the button sends it; an upload it starts runs to its end.
     void Click(int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(Button(id));
         Button(id)->HandleWindowEvent(click);
         Settle();
+        WaitForUpload();
+    }
+    void WaitForUpload() {
+        for (int i = 0; i < 2000 && dialog->IsUploading(); ++i) {
+            Settle();
+        }
+        EXPECT_FALSE(dialog->IsUploading());
     }
     // A click with the pointer, through the X server.
     void ClickWithPointer(int id) {
@@ -70,7 +82,7 @@ protected:
 
     void ExpectConnected(bool connected) {
         EXPECT_EQ(dialog->IsConnected(), connected);
-        EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), connected ? "Disconnect" : "Connect");
+        EXPECT_EQ(Label(PropLoaderDlg::ID_CONNECT), connected ? "&Disconnect" : "&Connect");
         EXPECT_EQ(Enabled(PropLoaderDlg::ID_WRITE_RAM), connected);
         EXPECT_EQ(Enabled(PropLoaderDlg::ID_PROGRAM_EEPROM), connected);
         EXPECT_EQ(bus.board.open, connected);
@@ -144,6 +156,85 @@ TEST_F(DialogTest, LaysOutItsControlsInOrder) {
     }
 }
 
+// "Disconnect" is longer than "Connect": in either state every button stays
+// inside the box, clear of its frame at either side.
+TEST_F(DialogTest, EveryButtonFitsTheBoxInEitherState) {
+    wxWindow* box = Button(PropLoaderDlg::ID_CONNECT)->GetParent();
+    for (bool connected : {false, true}) {
+        if (connected) {
+            Click(PropLoaderDlg::ID_CONNECT);
+            ASSERT_TRUE(dialog->IsConnected());
+        }
+        wxRect inside = box->GetScreenRect();
+        inside.Deflate(2);
+        for (int id : {PropLoaderDlg::ID_CONNECT, PropLoaderDlg::ID_WRITE_RAM,
+                       PropLoaderDlg::ID_PROGRAM_EEPROM}) {
+            const wxRect button = Button(id)->GetScreenRect();
+            EXPECT_GE(button.GetLeft(), inside.GetLeft()) << id << connected;
+            EXPECT_LE(button.GetRight(), inside.GetRight()) << id << connected;
+        }
+    }
+}
+
+// The port drop-down: any converter, or one of those listed; Refresh lists
+// them again and keeps the choice.
+TEST_F(DialogTest, PortDropDownChoosesTheConverter) {
+    auto* ports = dynamic_cast<wxChoice*>(dialog->FindWindow(PropLoaderDlg::ID_PORT));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_EQ(ports->GetCount(), 2u);
+    EXPECT_EQ(ports->GetString(0), "Any Propeller converter");
+    EXPECT_EQ(ports->GetString(1), "sim:0  PROPSIM1  Simulated Propeller");
+    EXPECT_EQ(ports->GetSelection(), 0);
+
+    SimulatedBoard second("SECOND");
+    bus.driver.boards.push_back(&second);
+    ports->SetSelection(1);
+    Click(PropLoaderDlg::ID_REFRESH);
+    ASSERT_EQ(ports->GetCount(), 3u);
+    EXPECT_EQ(ports->GetString(2), "sim:1  SECOND  Simulated Propeller");
+    EXPECT_EQ(ports->GetSelection(), 1);
+    ports->SetSelection(2);
+    Click(PropLoaderDlg::ID_CONNECT);
+    EXPECT_TRUE(dialog->IsConnected());
+    EXPECT_TRUE(second.open);
+    EXPECT_FALSE(bus.board.open);
+    EXPECT_EQ(bus.board.resets, 0);
+    Click(PropLoaderDlg::ID_CONNECT); // disconnects
+    EXPECT_FALSE(second.open);
+    bus.driver.boards.pop_back();
+}
+
+// The serial console on the connected port: what is typed reaches the
+// running program; it closes when an upload or a disconnect needs the port.
+TEST_F(DialogTest, TerminalWindowTalksToTheRunningProgram) {
+    EXPECT_FALSE(Enabled(PropLoaderDlg::ID_TERMINAL));
+    const std::string image = WriteScratchFile("term.binary", MakeImage(TEN_LONGS));
+    bus.ui.choices = {image, image};
+    Click(PropLoaderDlg::ID_CONNECT);
+    Click(PropLoaderDlg::ID_WRITE_RAM);
+    ASSERT_TRUE(Enabled(PropLoaderDlg::ID_TERMINAL));
+    Click(PropLoaderDlg::ID_TERMINAL);
+    TerminalWindow* terminal = dialog->Terminal();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->IsShown());
+    EXPECT_EQ(terminal->GetTitle(), "Terminal on sim:0 at 115200 baud");
+    const uint32_t before = bus.board.bytesWhileRunning;
+    for (int key : {int('h'), int('i'), int(WXK_RETURN)}) {
+        terminal->Type(key);
+    }
+    Settle();
+    bus.board.Waiting();
+    EXPECT_EQ(bus.board.bytesWhileRunning, before + 3);
+
+    Click(PropLoaderDlg::ID_WRITE_RAM); // the upload takes the port back
+    EXPECT_EQ(dialog->Terminal(), nullptr);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    Click(PropLoaderDlg::ID_TERMINAL);
+    ASSERT_NE(dialog->Terminal(), nullptr);
+    Click(PropLoaderDlg::ID_CONNECT); // disconnects
+    EXPECT_EQ(dialog->Terminal(), nullptr);
+}
+
 TEST_F(DialogTest, ConnectShowsTheChipVersionAndEnablesUploads) {
     ClickWithPointer(PropLoaderDlg::ID_WRITE_RAM); // disabled: nothing happens
     EXPECT_EQ(bus.ui.choicesAsked, 0);
@@ -199,7 +290,8 @@ TEST_F(DialogTest, WriteRamUploadsTheImageWithProgress) {
 
     EXPECT_TRUE(bus.ui.errors.empty());
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM"}));
+              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM", "Done"}));
+    EXPECT_EQ(bus.ui.ProgressValues("Done"), std::vector<int>{100});
     std::vector<int> expected;
     for (int i = 0; i < 18; ++i) {
         expected.push_back(int(100.0 / 21 * i));
@@ -245,8 +337,8 @@ TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {
 
     EXPECT_TRUE(bus.ui.errors.empty());
     EXPECT_EQ(bus.ui.ProgressMessages(),
-              (std::vector<std::string>{"Writing RAM ...", "Uploading to RAM", "Programming EEPROM",
-                                        "Verifying EEPROM"}));
+              (std::vector<std::string>{"Programming EEPROM ...", "Uploading to RAM",
+                                        "Programming EEPROM", "Verifying EEPROM", "Done"}));
     EXPECT_EQ(bus.ui.ProgressValues("Programming EEPROM"), std::vector<int>{int(100.0 / 21 * 19)});
     EXPECT_EQ(bus.ui.ProgressValues("Verifying EEPROM"), std::vector<int>{int(100.0 / 21 * 20)});
     EXPECT_EQ(OpenProgressDialog(), nullptr);
@@ -334,6 +426,72 @@ TEST_F(DialogTest, CancelledOrUnreadableChoiceKeepsTheConnection) {
     ExpectConnected(true);
     EXPECT_EQ(bus.board.resets, 1);
     EXPECT_EQ(bus.board.lastCommand, -1);
+}
+
+// How many colours the picture holds, and what part of it is black.
+struct Paint {
+    size_t colours;
+    double black;
+};
+Paint Examine(const wxImage& picture) {
+    std::set<uint32_t> colours;
+    size_t black = 0;
+    const unsigned char* rgb = picture.GetData();
+    const size_t pixels = size_t(picture.GetWidth()) * size_t(picture.GetHeight());
+    for (size_t i = 0; i < pixels; ++i, rgb += 3) {
+        colours.insert(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
+        black += rgb[0] < 16 && rgb[1] < 16 && rgb[2] < 16;
+    }
+    return {colours.size(), pixels ? double(black) / double(pixels) : 1.0};
+}
+
+// On the real clock, driven from the keyboard: Alt+C connects, Alt+P starts
+// an EEPROM upload whose programming takes seconds. While it runs, the
+// progress window is painted (its pixels, as the X server shows them, are
+// not a black rectangle) and the dialog answers events; Escape cancels:
+// the upload stops at once, the device is closed with its lines released,
+// and the dialog says "cancelled".
+TEST_F(DialogTest, ProgressWindowPaintsWhileUploadingAndCancels) {
+    UseClockSource(nullptr);
+    bus.board.modelWireTime = true;
+    bus.board.eepromProgramMilliseconds = 20000;
+    bus.ui.choices = {WriteScratchFile("slow.binary", MakeImage(TEN_LONGS))};
+    wxUIActionSimulator keyboard;
+    dialog->Raise();
+    dialog->SetFocus();
+    Settle();
+    keyboard.Char('c', wxMOD_ALT);
+    for (int i = 0; i < 200 && !dialog->IsConnected(); ++i) {
+        Settle();
+    }
+    ASSERT_TRUE(dialog->IsConnected());
+    keyboard.Char('p', wxMOD_ALT);
+    for (int i = 0; i < 400 && bus.board.phase != SimulatedBoard::PHASE_EEPROM_PROGRAM_REPLY; ++i) {
+        Settle();
+    }
+    ASSERT_TRUE(dialog->IsUploading());
+    for (int i = 0; i < 20; ++i) {
+        Settle();
+    }
+    wxGenericProgressDialog* progress = OpenProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetMessage(), "Programming EEPROM");
+    Paint paint = Examine(ReadScreen(progress->GetScreenRect()));
+    EXPECT_GE(paint.colours, 4u);
+    EXPECT_LT(paint.black, 0.5);
+
+    const wxLongLong cancelled = wxGetLocalTimeMillis();
+    progress->Raise();
+    progress->SetFocus();
+    keyboard.Char(WXK_ESCAPE);
+    WaitForUpload();
+    EXPECT_LT(wxGetLocalTimeMillis() - cancelled, 2000);
+    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"cancelled"});
+    ExpectConnected(false);
+    EXPECT_FALSE(bus.board.dtr);
+    EXPECT_FALSE(bus.board.rts);
+    EXPECT_EQ(bus.board.phase, SimulatedBoard::PHASE_EEPROM_PROGRAM_REPLY);
+    UseClockSource(&bus.clock);
 }
 
 TEST_F(DialogTest, ClosingTheDialogClosesTheDevice) {

@@ -56,6 +56,64 @@ TEST_F(TerminalModeTest, UploadDrawsATextBarOnStandardError) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1); // one line, redrawn in place
     EXPECT_NE(run.out.find("last command 1, 15 longs loaded into RAM"), std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
+}
+
+// -L lists the converters and whether each is free; -v traces the steps.
+TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
+    Outcome list = Start(SIM, "-L");
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.rfind("sim:0            0403:6001  PROPSIM1         Simulated Propeller"
+                             "          free\n",
+                             0),
+              0u)
+        << list.out;
+    Outcome traced = Start(SIM, "-v '" + image + "'");
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    size_t at = 0;
+    for (const char* step :
+         {"  trying sim:0 (0403:6001, serial PROPSIM1, Simulated Propeller)\n",
+          "  reset through DTR: 25 ms asserted, 90 ms pause\n", "  chip answered: version 1\n",
+          "  command 1 and 15 longs sent, on the line until ", "  RAM checksum good\n"}) {
+        at = traced.err.find(step, at);
+        EXPECT_NE(at, std::string::npos) << step << traced.err;
+    }
+}
+
+// -t turns the terminal into the running program's console: what is typed
+// reaches the program on the same port, until the end of input or Ctrl-C.
+TEST_F(TerminalModeTest, ConsoleAfterTheLoad) {
+    Outcome run = Start("sh", "-c \"printf 'hello\\003ignored' | '" + SIM + "' -c -t -b 115200 '" +
+                                  image + "'\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("\nTerminal on sim:0 at 115200 baud; Ctrl-C ends it.\r\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("5 bytes sent to the running program"), std::string::npos) << run.out;
+    Outcome refused = Start(SIM, "-t -b 0 '" + image + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("Option b takes a baud rate, 1 to 12000000\n", 0), 0u)
+        << refused.err;
+}
+
+// With -c a run stays on the terminal although a display is there: a script
+// never waits on a message box (which the time limit would end with 124).
+TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
+    Outcome run = Start(
+        "timeout", "20 '" + SIM + "' -c '" + std::string(TEST_BINARY_DIR) + "/none.binary'", true);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "I asked for Propeller Binary files. I have no idea what this is.\n"
+                       "Choose a better file.\n");
+}
+
+// Ctrl-C during the EEPROM's programming (4 s on this board) stops the
+// upload: "cancelled", its own status, and the converter closed.
+TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
+    Outcome run = Start("sh", "-c \"'" + SIM + "' -c -e '" + image +
+                                  "' & pid=\\$!; sleep 1; kill -INT \\$pid; wait \\$pid\"");
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_NE(run.err.find("\ncancelled\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("EEPROM untouched, converter closed"), std::string::npos) << run.out;
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
@@ -71,20 +129,24 @@ TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
     EXPECT_NE(run.out.find("EEPROM programmed with the image"), std::string::npos) << run.out;
 }
 
-TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithStatusOne) {
+// Each failure's text on standard error, and its cause in the exit status.
+TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     struct Case {
         std::string args;
         std::string err;
+        int status;
     } cases[] = {
-        {"-o", "Option o requires argument\n"},
-        {"-B x.binary", "Bootloader command line options are not yet supported\n"},
+        {"-o", "Option o requires argument\n", 1},
+        {"-B x.binary", "Bootloader command line options are not yet supported\n", 1},
         {"'" + std::string(TEST_BINARY_DIR) + "/none.binary'",
          "I asked for Propeller Binary files. I have no idea what this is.\n"
-         "Choose a better file.\n"},
+         "Choose a better file.\n",
+         4},
+        {"-p sim:7 '" + image + "'", "Unable to open Prop Loader device\n", 2},
     };
     for (const Case& c : cases) {
         Outcome run = Start(SIM, c.args);
-        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
     }
     Outcome usage = Start(SIM, "-x f");
@@ -106,7 +168,7 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
         GTEST_SKIP() << "a USB serial converter is attached; it is left alone";
     }
     Outcome run = Start(PROPFLASH, "'" + image + "'");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "Unable to open Prop Loader device\n");
 }
 
@@ -133,12 +195,11 @@ TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
     };
     for (const auto& c : cases) {
         std::string path = WriteScratchFile(c.name, MakeImage({1, 2, 3}));
-        Outcome run = Start("env",
-                            std::string("LC_ALL=") + c.locale + " timeout 30 '" + SIM + "' -e '" +
-                                path + "' ignored.binary",
-                            true);
+        Outcome run = Start(
+            "env", std::string("LC_ALL=") + c.locale + " timeout 30 '" + SIM + "' '" + path + "'",
+            true);
         EXPECT_EQ(run.status, 0) << c.locale << run.err;
-        EXPECT_NE(run.out.find("last command 3, 11 longs"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("last command 1, 11 longs"), std::string::npos) << run.out;
         std::remove(path.c_str());
     }
 }

@@ -1,0 +1,58 @@
+#include "asm/engine/JumpThroughCodeLabel.h"
+
+#include "asm/engine/AsmLine.h"
+#include "asm/engine/Assembler.h"
+#include "asm/engine/Instruction.h"
+#include "asm/frontend/TokenKind.h"
+
+#include <string>
+
+namespace {
+
+// The instructions whose source operand is where they jump to.
+const char* const jumpMnemonics[] = {"jmp", "djnz", "tjz", "tjnz", "jmpret"};
+
+bool Jumps(const Instruction& instruction) {
+    for (const char* mnemonic : jumpMnemonics) {
+        if (instruction.mnemonic == mnemonic)
+            return true;
+    }
+    return false;
+}
+
+// The label the whole source operand names (`loop` or `:loop`), or null.
+const SymbolTable::Symbol* NamedLabel(Assembler& assembler, const TokenStream& source) {
+    const TokenStream::Token* first = source.At(0);
+    if (!first)
+        return nullptr;
+    const SymbolTable* table = &assembler.symbols;
+    const TokenStream::Token* name = first;
+    if (first->kind == TOKEN_LOCAL_LABEL) {
+        if (!assembler.currentLabel || !assembler.currentLabel->locals)
+            return nullptr;
+        table = assembler.currentLabel->locals.get();
+        name = source.At(1);
+    }
+    if (!name || name->kind != TOKEN_UNKNOWN || name != source.At(source.Count() - 1))
+        return nullptr;
+    const SymbolTable::Symbol* symbol = table->Find(name->value.text.c_str());
+    return symbol && symbol->type == SYMBOL_LABEL && symbol->value.type == VALUE_INT ? symbol
+                                                                                     : nullptr;
+}
+
+} // namespace
+
+void WarnJumpThroughCodeLabel(Assembler& assembler, const AsmLine& line,
+                              const Instruction& instruction) {
+    if (line.immediate || !Jumps(instruction))
+        return;
+    const SymbolTable::Symbol* label = NamedLabel(assembler, line.source);
+    if (!label || !assembler.IsInstructionAt(static_cast<uint32_t>(label->value.integer)))
+        return;
+    const TokenStream::Token* first = line.source.At(0);
+    const std::string written = (first->kind == TOKEN_LOCAL_LABEL ? ":" : "") + label->name;
+    assembler.ReportWarningText(first->line, first->column,
+                                "%s through code label '%s': without '#' it jumps to the address "
+                                "held in that register (write #%s)",
+                                instruction.mnemonic.c_str(), written.c_str(), written.c_str());
+}

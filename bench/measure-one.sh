@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Measures one workload with a given cogforge: median wall time (hyperfine),
+# peak memory (/usr/bin/time -v) and, with --instructions, the instructions
+# executed (valgrind --tool=callgrind; use it on sources of 10^5 lines or
+# fewer, valgrind runs some 50 times slower).
+#
+#     bench/measure-one.sh COGFORGE SOURCE.asm [RUNS] [--instructions]
+#
+# Write the sources first: bench/workloads.py DIR [--large] [--scaling].
+set -euo pipefail
+
+cogforge=$(realpath "$1")
+source=$2
+runs=${3:-10}
+dir=$(dirname "$source")
+name=$(basename "$source")
+cd "$dir"
+
+hyperfine -N --style none --warmup 1 --runs "$runs" --export-json /dev/stdout \
+    "$cogforge -q $name" 2>/dev/null |
+    python3 -c 'import json, sys; r = json.load(sys.stdin)["results"][0]
+print("time     median %.1f ms  min %.1f ms  (%d runs)" % (r["median"] * 1e3, r["min"] * 1e3, len(r["times"])))'
+/usr/bin/time -v "$cogforge" -q "$name" 2>&1 >/dev/null |
+    awk '/Maximum resident/ { printf "memory   %.1f MB peak\n", $6 / 1024 }
+         /Minor \(reclaiming/ { printf "faults   %d minor\n", $NF }'
+if [ "${4:-}" = "--instructions" ]; then
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$cogforge" -q "$name" 2>&1 >/dev/null |
+        awk '/Collected/ { printf "instr    %d\n", $4 }'
+fi

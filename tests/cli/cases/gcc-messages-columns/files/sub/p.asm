@@ -1,0 +1,2 @@
+        add     x, #1 wz bogus
+x       long    $1G

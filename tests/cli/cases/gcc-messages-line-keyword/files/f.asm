@@ -1,0 +1,3 @@
+        long    1
+        byte    2
+        fit     0

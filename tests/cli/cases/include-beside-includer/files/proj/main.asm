@@ -1,0 +1,3 @@
+        include "defs.inc"
+        include "inc/more.inc"
+        long    VALUE, MORE

@@ -1,0 +1,4 @@
+        include "my defs.inc"
+        include "pins.inc"
+        include "my defs.inc"
+        long    1

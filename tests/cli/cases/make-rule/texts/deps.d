@@ -1,0 +1,1 @@
+out.binary: prog.asm my\ defs.inc lib/pins.inc

@@ -1,0 +1,6 @@
+        include "defs.inc"
+jumpto  macro target
+        jmp     target
+        end
+loop    jumpto  loop
+        jmp     loop

@@ -1,0 +1,3 @@
+loop    add     count, #1
+        jmp     loop
+count   long    0

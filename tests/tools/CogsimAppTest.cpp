@@ -1,0 +1,276 @@
+// cogsim as a whole program: the bundled examples run on the emulated chip,
+// observed on their pins and serial lines; exit statuses and output files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tools/CogsimApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(FILE* file) {
+    std::string text;
+    std::rewind(file);
+    int ch;
+    while ((ch = std::fgetc(file)) != EOF)
+        text += static_cast<char>(ch);
+    std::fclose(file);
+    return text;
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Small programs of the tests' own, besides the bundled examples.
+const char* const SOURCES[][2] = {
+    // Stops its own cog at once: the run ends with every cog stopped.
+    {"stop.asm", "entry   cogid   id\n"
+                 "        cogstop id\n"
+                 "id      res     1\n"},
+    // Waits for P31 to fall (a start bit), then raises P16.
+    {"wait_rx.asm", "        include \"propeller.inc\"\n"
+                    "entry   waitpne rxmask, rxmask\n"
+                    "        or      dira, ledmask\n"
+                    "        or      outa, ledmask\n"
+                    ":stay   jmp     #:stay\n"
+                    "rxmask  long    1 << 31\n"
+                    "ledmask long    1 << 16\n"},
+    // Addresses the EEPROM on P28/P29 (open drain: a pin is low while its
+    // direction bit is set) and raises P16 when it acknowledges.
+    {"i2c_ack.asm", "        include \"propeller.inc\"\n"
+                    "entry   or      dira, sda_m         ; start: SDA falls while SCL is high\n"
+                    "        call    #delay\n"
+                    "        or      dira, scl_m\n"
+                    "        call    #delay\n"
+                    ":bit    shl     data, #1    wc\n"
+                    "        muxnc   dira, sda_m         ; a 1 lets SDA go, a 0 pulls it low\n"
+                    "        call    #clock\n"
+                    "        djnz    bits, #:bit\n"
+                    "        andn    dira, sda_m         ; the ninth clock: the device's answer\n"
+                    "        call    #delay\n"
+                    "        andn    dira, scl_m\n"
+                    "        call    #delay\n"
+                    "        test    sda_m, ina  wz\n"
+                    "  if_z  or      outa, led_m\n"
+                    "        or      dira, led_m\n"
+                    ":stay   jmp     #:stay\n"
+                    "clock   call    #delay\n"
+                    "        andn    dira, scl_m\n"
+                    "        call    #delay\n"
+                    "        or      dira, scl_m\n"
+                    "clock_ret ret\n"
+                    "delay   mov     time, cnt\n"
+                    "        add     time, #200\n"
+                    "        waitcnt time, #0\n"
+                    "delay_ret ret\n"
+                    "scl_m   long    1 << 28\n"
+                    "sda_m   long    1 << 29\n"
+                    "led_m   long    1 << 16\n"
+                    "data    long    CONTROL << 24\n"
+                    "bits    long    8\n"
+                    "time    res     1\n"},
+};
+
+class CogsimAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::path(TEST_BINARY_DIR) / ("cogsim-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const char* name : {"blink.asm", "serial_tx.asm"})
+            fs::copy_file(fs::path(TEST_SOURCE_DIR) / "../../examples" / name, dir / name);
+        for (const auto& source : SOURCES)
+            std::ofstream(dir / source[0]) << source[1];
+        // The EEPROM's own control byte, and one it does not answer.
+        std::ofstream(dir / "i2c_own.asm") << "CONTROL equ $A0\n        include \"i2c_ack.asm\"\n";
+        std::ofstream(dir / "i2c_other.asm")
+            << "CONTROL equ $A8\n        include \"i2c_ack.asm\"\n";
+        for (const char* name : {"blink", "serial_tx", "stop", "wait_rx", "i2c_own", "i2c_other"}) {
+            std::string command = std::string(TEST_BINARY_DIR) + "/bin/cogforge -q -I " +
+                                  dir.string() + " " + (dir / name).string() + ".asm > /dev/null";
+            ASSERT_EQ(0, std::system(command.c_str())) << command;
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static std::string Path(const std::string& name) { return (dir / name).string(); }
+
+    Result Run(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), "cogsim");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        CogsimApp app;
+        app.out = std::tmpfile();
+        app.err = std::tmpfile();
+        app.in = std::tmpfile();
+        std::fputs(input.c_str(), app.in);
+        std::rewind(app.in);
+        int status = app.Run(static_cast<int>(args.size()), argv.data());
+        std::fclose(app.in);
+        return {status, ReadAll(app.out), ReadAll(app.err)};
+    }
+
+    static fs::path dir;
+};
+
+fs::path CogsimAppTest::dir;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(CogsimAppTest, BlinkerTogglesItsPinEveryHalfSecond) {
+    Result r = Run({"--trace-pins", "$10000", "-t", "2.1", Path("blink.binary")});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    // 40,000,000 clocks apart at 80 MHz: half a second each.
+    EXPECT_EQ((std::vector<std::string>{
+                  "clock 40417497  0.533556862 s  P16=1",
+                  "clock 80417497  1.033556862 s  P16=0",
+                  "clock 120417497  1.533556862 s  P16=1",
+                  "clock 160417497  2.033556862 s  P16=0",
+              }),
+              Lines(r.out));
+}
+
+TEST_F(CogsimAppTest, SerialExampleTextIsDecoded) {
+    Result r = Run({"--uart", "30@115200", "-t", "1.1", Path("serial_tx.binary")});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Hello, Propeller!\r\nHello, Propeller!\r\n", r.out);
+    // At another rate the same line is no text.
+    Result wrong = Run({"--uart", "30@57600", "-t", "0.1", Path("serial_tx.binary")});
+    EXPECT_EQ(0, wrong.status);
+    EXPECT_NE(std::string::npos, wrong.out.find_first_not_of("Hello, Propeller!\r\n"));
+}
+
+TEST_F(CogsimAppTest, StopPinEndsTheRunOrFailsIt) {
+    Result met =
+        Run({"--until-pin", "16=1", "--trace-pins", "$10000", "-t", "5", Path("blink.binary")});
+    EXPECT_EQ(0, met.status) << met.err;
+    EXPECT_EQ(1u, Lines(met.out).size()) << met.out; // stopped at the first change
+    Result never = Run({"--until-pin", "P17=1", "-t", "0.7", Path("blink.binary")});
+    EXPECT_EQ(1, never.status);
+    EXPECT_EQ("cogsim: the run ended before any --until-pin level was reached\n", never.err);
+}
+
+TEST_F(CogsimAppTest, StandardInputReachesThePin) {
+    Result fed = Run({"--uart-in", "31@115200", "--until-pin", "16=1", "--trace-pins", "$10000",
+                      Path("wait_rx.binary")},
+                     "A");
+    EXPECT_EQ(0, fed.status) << fed.err;
+    // The start bit goes out at 50 ms; the cog sees it within a few clocks.
+    ASSERT_EQ(1u, Lines(fed.out).size());
+    EXPECT_EQ(0u, fed.out.find("clock ")) << fed.out;
+    EXPECT_NE(std::string::npos, fed.out.find(" 0.0500")) << fed.out;
+    Result silent =
+        Run({"--uart-in", "31@115200", "--until-pin", "16=1", "-t", "0.2", Path("wait_rx.binary")});
+    EXPECT_EQ(1, silent.status);
+}
+
+TEST_F(CogsimAppTest, EepromOnP28AndP29AcknowledgesItsAddress) {
+    EXPECT_EQ(0, Run({"--until-pin", "16=1", "-t", "0.1", Path("i2c_own.binary")}).status);
+    EXPECT_EQ(1, Run({"--until-pin", "16=1", "-t", "0.1", Path("i2c_other.binary")}).status);
+}
+
+TEST_F(CogsimAppTest, RomImageReplacesTheComputedRom) {
+    // A ROM of zeros has no interpreter to start the image: the blinker never runs.
+    std::ofstream(dir / "zeros.rom", std::ios::binary) << std::string(32768, '\0');
+    std::vector<std::string> args = {"--until-pin", "16=1", "-t", "0.6", Path("blink.binary")};
+    EXPECT_EQ(0, Run(args).status);
+    args.insert(args.begin(), {"--rom", Path("zeros.rom")});
+    EXPECT_EQ(1, Run(args).status);
+}
+
+TEST_F(CogsimAppTest, RunEndsWhenEveryCogHasStopped) {
+    Result r = Run({"-t", "1000", "--dump-cog", "0", Path("stop.binary")});
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(513u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("cog 0  stopped  pc $")) << lines[0];
+    EXPECT_EQ("$000 $0CFC0401", lines[1]); // cogid id, as assembled
+    EXPECT_EQ("$1F0 $00000000 PAR", lines[0x1F1]);
+}
+
+TEST_F(CogsimAppTest, WritesDumpsWholeAndLeavesNoTemporaryFiles) {
+    std::string vcd = Path("out/run.vcd"), hub = Path("out/hub.bin");
+    fs::create_directories(dir / "out");
+    Result r = Run(
+        {"-t", "0.6", "--vcd", vcd, "--dump-hub", hub, "--dump-cog", "0", Path("blink.binary")});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(32768u, fs::file_size(hub));
+    std::ifstream hubFile(hub, std::ios::binary);
+    std::vector<char> hubBytes(32768);
+    hubFile.read(hubBytes.data(), 32768);
+    std::ifstream image(Path("blink.binary"), std::ios::binary);
+    std::vector<char> imageBytes(68);
+    image.read(imageBytes.data(), 68);
+    EXPECT_TRUE(std::equal(imageBytes.begin() + 0x20, imageBytes.end(), hubBytes.begin() + 0x20));
+    std::ifstream vcdFile(vcd);
+    std::stringstream vcdText;
+    vcdText << vcdFile.rdbuf();
+    EXPECT_NE(std::string::npos, vcdText.str().find("$timescale 100ps $end\n"));
+    EXPECT_NE(std::string::npos, vcdText.str().find("$var wire 1 1 P16 $end\n"));
+    EXPECT_NE(std::string::npos, vcdText.str().find("#5335568625\n11\n")) << vcdText.str();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(2, files);
+    // An output file that cannot be made: exit 1, nothing left behind.
+    Result bad = Run({"-t", "0.01", "--vcd", Path("missing/run.vcd"), Path("blink.binary")});
+    EXPECT_EQ(1, bad.status);
+    EXPECT_EQ(0u, bad.err.find(Path("missing/run.vcd") + ": error: ")) << bad.err;
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(CogsimAppTest, ExitStatuses) {
+    std::ofstream(dir / "junk.binary") << "not an image";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* errStart;
+    } cases[] = {
+        {{}, 2, "cogsim: no image to run\n\ncogsim - runs"},
+        {{"-q", "x"}, 2, "cogsim: -q is an invalid option\n"},
+        {{"--uart", "30", "x"}, 2, "cogsim: --uart wants PIN@BAUD"},
+        {{"-h"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{Path("none.binary")}, 1, "error: cannot read the file"},
+        {{Path("junk.binary")}, 1, "error: "},
+        {{"--rom", Path("blink.binary"), Path("blink.binary")},
+         1,
+         "error: a ROM image is 32768 bytes"},
+        {{"-n", "1000", Path("blink.binary")}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(c.status, r.status) << label;
+        EXPECT_NE(std::string::npos, r.err.find(c.errStart)) << label << ": " << r.err;
+        if (c.status == 0 && !c.args.empty() && c.args[0] == "--version") {
+            EXPECT_EQ(0u, r.out.find("cogsim ")) << r.out;
+        }
+    }
+}
+
+} // namespace
