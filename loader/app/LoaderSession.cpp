@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "core/AtomicFile.h"
 #include "loader/FastLoadError.h"
 #include "loader/MillisecondClock.h"
 #include "loader/PropLoaderPort.h"
-#include "loader/WholeFile.h"
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
@@ -73,8 +73,9 @@ void LoaderSession::ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* 
         throw;
     }
     progress.reset();
-    if (!WriteWholeFile(path, eeprom))
-        throw FastLoadError("Unable to write the EEPROM's contents to " + path,
+    std::string reason;
+    if (!daReda::WriteWholeFile(path, eeprom.data(), eeprom.size(), reason))
+        throw FastLoadError("Unable to write the EEPROM's contents to " + path + ": " + reason,
                             FastLoadError::STATUS_OUTPUT);
 }
 

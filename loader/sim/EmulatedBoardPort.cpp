@@ -78,7 +78,7 @@ void EmulatedBoardPort::Boot(const std::vector<uint8_t>& image, double wireSecon
     received.clear();
     encoder = std::make_unique<UartEncoder>(rate);
     decoder =
-        std::make_unique<UartDecoder>(rate, [this](uint8_t value) { received.push_back(value); });
+        std::make_unique<UartDecoder>(rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
     chip.SetPinDrive(RX_PIN, PinDrive::High);
     bootError.clear();
     if (!chip.Boot(image.data(), image.size(), bootError))
@@ -106,7 +106,7 @@ void EmulatedBoardPort::SetBaudRate(uint32_t baudRate) {
     rate = baudRate;
     encoder = std::make_unique<UartEncoder>(rate);
     decoder =
-        std::make_unique<UartDecoder>(rate, [this](uint8_t value) { received.push_back(value); });
+        std::make_unique<UartDecoder>(rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
 }
 
 void EmulatedBoardPort::Send(const std::vector<uint8_t>& bytes) {

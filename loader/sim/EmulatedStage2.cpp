@@ -29,7 +29,9 @@ EmulatedStage2::~EmulatedStage2() = default;
 void EmulatedStage2::Line(uint32_t baud) {
     rate = baud;
     encoder = std::make_unique<UartEncoder>(baud);
-    decoder = std::make_unique<UartDecoder>(baud, [this](uint8_t value) { sent.push_back(value); });
+    decoder = std::make_unique<UartDecoder>(baud, [this](uint8_t value, uint64_t time) {
+        sent.push_back({value, startedAt + time / PS_PER_NS});
+    });
 }
 
 void EmulatedStage2::Start(std::vector<uint8_t>& hub, std::vector<uint8_t>& rom, uint32_t loaded,
@@ -81,10 +83,9 @@ void EmulatedStage2::Advance(uint64_t now, std::vector<Timed>& out) {
             break;
         }
         decoder->Advance(ChipTime::Now(chip));
-        const uint64_t board = startedAt + ChipTime::Now(chip) / PS_PER_NS;
-        for (uint8_t value : sent) {
-            out.push_back({value, board});
-            recent.push_back(value);
+        for (const Timed& byte : sent) {
+            out.push_back(byte);
+            recent.push_back(byte.value);
         }
         sent.clear();
         if (recent.size() > FastLoadFrame::REPORT_SIZE)

@@ -48,7 +48,7 @@ private:
     std::unique_ptr<UartDecoder> decoder;
     std::vector<uint8_t>* ram = nullptr;
     std::vector<uint8_t>* eeprom = nullptr;
-    std::vector<uint8_t> sent;   // decoded, not yet handed out
+    std::vector<Timed> sent;     // decoded, not yet handed out
     std::vector<uint8_t> recent; // the last bytes sent, for the verify report
     uint64_t startedAt = 0;      // board time (ns) of the chip's clock 0
     uint32_t rate = 0;

@@ -96,6 +96,24 @@ TEST_F(CommandLineTest, UploadsToRamAndEnds) {
     EXPECT_EQ(bus.board.closes, 1);
 }
 
+// -u on the board's stage-2 model: the EEPROM's bytes into the file, or its
+// own status when the file cannot be written.
+TEST_F(CommandLineTest, ReadsTheEepromIntoAFile) {
+    for (size_t i = 0; i < bus.board.eeprom.size(); ++i)
+        bus.board.eeprom[i] = uint8_t(i * 13 + 7);
+    const std::string path = WriteScratchFile("board.eeprom", {1, 2, 3});
+    EXPECT_FALSE(Launch({"-u", path}));
+    EXPECT_EQ(wxGetApp().ExitStatus(), 0);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(ReadFile(path), bus.board.eeprom);
+
+    const std::string missing = path + ".missing/board.eeprom";
+    EXPECT_FALSE(Launch({"-u", missing}));
+    EXPECT_EQ(wxGetApp().ExitStatus(), 26);
+    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"Unable to write the EEPROM's contents to " +
+                                                      missing + ": No such file or directory"});
+}
+
 TEST_F(CommandLineTest, OptionsSelectTheUpload) {
     struct Case {
         std::vector<std::string> args;

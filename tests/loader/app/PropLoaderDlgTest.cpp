@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
