@@ -13,6 +13,7 @@ const char* const ERROR_NO_DEVICE = "Unable to open Prop Loader device";
 const char* const ERROR_BAUD = "The converter refused the baud rate";
 const char* const ERROR_TRANSMIT = "Unable to transmit queue";
 const char* const ERROR_RECEIVE = "Error receiving data from Prop Loader";
+const char* const ERROR_CANCELLED = "cancelled";
 
 } // namespace
 
@@ -65,6 +66,9 @@ size_t PropLoaderPort::Receive(uint8_t* buffer, size_t count, uint32_t timeoutMi
     const uint64_t deadline = NowMilliseconds() + timeoutMilliseconds;
     size_t got = 0;
     while (got < count) {
+        // Cancel stops the fast load as it stops the boot protocol.
+        if (loader.CancelRequested())
+            throw PropLoaderError(ERROR_CANCELLED, PropLoaderError::CAUSE_CANCELLED);
         uint32_t waiting = 0;
         if (Driver().GetQueueStatus(loader.device.handle, waiting) != FT_OK)
             throw PropLoaderError(ERROR_RECEIVE);

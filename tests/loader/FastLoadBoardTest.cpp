@@ -201,3 +201,23 @@ TEST_F(FastLoadBoardTest, WithTheEmulatedChipTheRealStage2LoadsAndProgramsTheIma
     EXPECT_TRUE(std::equal(image.begin(), image.end(), board.eeprom.begin()));
     EXPECT_TRUE(notices.empty());
 }
+
+TEST_F(FastLoadBoardTest, CancelStopsTheFastLoadWithoutAFallback) {
+    const std::vector<uint8_t> image = LargestImage(8);
+    TempFile file("cancel.binary", image);
+    ASSERT_TRUE(loader.LoadFile(file.path.c_str()));
+    FastLoader fast = Loader();
+    int reports = 0;
+    fast.progress = [&](int32_t stage, uint32_t, uint32_t) {
+        if (stage == PropLoader::STAGE_RAM && ++reports == 3)
+            loader.Cancel(); // after the second packet
+    };
+    try {
+        fast.Load(image, false);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const PropLoaderError& error) {
+        EXPECT_EQ(error.cause(), PropLoaderError::CAUSE_CANCELLED);
+    }
+    EXPECT_TRUE(notices.empty());
+    EXPECT_NE(board.phase, SimulatedBoard::PHASE_RUNNING);
+}
