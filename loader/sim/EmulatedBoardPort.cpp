@@ -7,6 +7,7 @@
 #include "loader/PropLoader.h"
 #include "loader/PropLoaderError.h"
 #include "loader/sim/BootRomTiming.h"
+#include "loader/sim/HostLineStep.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ void EmulatedBoardPort::Boot(const std::vector<uint8_t>& image, double wireSecon
     weakDone = false;
     received.clear();
     encoder = std::make_unique<UartEncoder>(rate);
-    decoder =
-        std::make_unique<UartDecoder>(rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
+    decoder = std::make_unique<UartDecoder>(
+        rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
     chip.SetPinDrive(RX_PIN, PinDrive::High);
     bootError.clear();
     if (!chip.Boot(image.data(), image.size(), bootError))
@@ -105,8 +106,8 @@ void EmulatedBoardPort::SetBaudRate(uint32_t baudRate) {
     Step(ChipTime::Now(chip));
     rate = baudRate;
     encoder = std::make_unique<UartEncoder>(rate);
-    decoder =
-        std::make_unique<UartDecoder>(rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
+    decoder = std::make_unique<UartDecoder>(
+        rate, [this](uint8_t value, uint64_t) { received.push_back(value); });
 }
 
 void EmulatedBoardPort::Send(const std::vector<uint8_t>& bytes) {
@@ -132,15 +133,7 @@ void EmulatedBoardPort::PinsChanged(const PinEvent& event) {
 // Runs the chip to the time given, driving P31 from the host's line.
 void EmulatedBoardPort::Step(uint64_t until) {
     while (ChipTime::Now(chip) < until && !chip.AllCogsStopped()) {
-        const uint64_t now = ChipTime::Now(chip);
-        chip.SetPinDrive(RX_PIN, encoder->Level(now) ? PinDrive::High : PinDrive::Low);
-        uint64_t target = std::min(until, now + STEP);
-        const uint64_t next = encoder->NextChange(now);
-        if (next != SimTime::NEVER)
-            target = std::min(target, next);
-        const RunResult result =
-            chip.RunUntil(std::max(chip.Clock() + 1, ChipTime::ClockAt(chip, target)));
-        if (result == RunResult::Fault)
+        if (StepWithHostLine(chip, *encoder, RX_PIN, until, STEP) == RunResult::Fault)
             throw PropLoaderError("The emulated chip stopped: " + chip.FaultMessage());
         // A weak cell: once its page and the next have been written (pages go
         // in order), it reads back wrong.

@@ -6,6 +6,7 @@
 #include "chip/io/SimTime.h"
 #include "loader/FastLoadFrame.h"
 #include "loader/Stage2Image.h"
+#include "loader/sim/HostLineStep.h"
 
 namespace {
 
@@ -71,14 +72,7 @@ void EmulatedStage2::Advance(uint64_t now, std::vector<Timed>& out) {
         return;
     const uint64_t until = now > startedAt ? (now - startedAt) * PS_PER_NS : 0;
     while (ChipTime::Now(chip) < until && !chip.AllCogsStopped()) {
-        const uint64_t at = ChipTime::Now(chip);
-        chip.SetPinDrive(RX_PIN, encoder->Level(at) ? PinDrive::High : PinDrive::Low);
-        uint64_t target = std::min(until, at + STEP);
-        const uint64_t next = encoder->NextChange(at);
-        if (next != SimTime::NEVER)
-            target = std::min(target, next);
-        if (chip.RunUntil(std::max(chip.Clock() + 1, ChipTime::ClockAt(chip, target))) ==
-            RunResult::Fault) {
+        if (StepWithHostLine(chip, *encoder, RX_PIN, until, STEP) == RunResult::Fault) {
             running = false;
             break;
         }
