@@ -106,8 +106,10 @@ frames      neg     timeout, #1
             mov     timeout, bitPeriod      ; inside a frame: give up after a gap
             shl     timeout, #14
             call    #rxword
+    if_c    jmp     #frames                 ; the frame stopped: dropped unanswered
             mov     flen, rxdata
             call    #rxword
+    if_c    jmp     #frames
             mov     farg, rxdata
             cmp     packetSize, flen wc     ; longer than a packet: refused
     if_c    jmp     #refuse
