@@ -248,6 +248,7 @@ static void WriteSpecial(ChipState& chip, Cog& cog, uint32_t address, uint32_t v
         if (address >= PHSA) {
             counter.Advance(at - 1, chip.levels);
             counter.phs = value;
+            counter.carry = false; // the written PHS has no carry out
             counter.synced = std::max(counter.synced, at);
         } else {
             counter.Advance(at, chip.levels);
@@ -494,6 +495,7 @@ static void ResetCog(ChipState& chip, int id, uint32_t par, uint64_t at) {
         counter.Disable(at);
         counter.frq = 0;
         counter.phs = 0;
+        counter.carry = false;
         counter.pll = 0;
     }
     cog.z = cog.c = false;
