@@ -445,9 +445,16 @@ void ChipState::Execute(int id) {
     }
     case OpTiming::WaitPeq:
     case OpTiming::WaitPne: {
+        // The pins are compared from the instruction's fourth clock (now);
+        // another cog's output written on this clock shows on the next.
         const bool differs = row.timing == OpTiming::WaitPne;
-        if (((levels & s) != d) == differs) {
+        const auto matches = [&](uint32_t pins) { return ((pins & s) != d) == differs; };
+        if (matches(LevelsAt(now))) {
             end = now + 3;
+            break;
+        }
+        if (levelsChangedAt > now && matches(levels)) {
+            end = levelsChangedAt + 3;
             break;
         }
         cog.state = Cog::State::WaitingPins;

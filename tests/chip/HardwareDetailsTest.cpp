@@ -103,6 +103,27 @@ const CogCase cogCases[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Hub, CogAnswers, ::testing::ValuesIn(cogCases));
 
+// waitpeq on another cog's output: the output written by an instruction
+// starting at 4 shows from clock 8; the waiter's pins compare on its fourth
+// clock (7, too early), then on 8, the match is latched and the write
+// clock follows: the wait ends at 11 and CNT read next is 13, whichever
+// cog drives (cog.v: m[4], match, waiti).
+class WaitOnOtherCog : public ::testing::TestWithParam<int> {};
+TEST_P(WaitOnOtherCog, SeesTheOutputFromTheClockItChanges) {
+    const int driver = GetParam();
+    const int waiter = 1 - driver;
+    uint32_t drive[32] = {Op("mov", 0x1F6, 1, IMM), Op("mov", 0x1F4, 1, IMM), Op("jmp", 0, 2, IMM)};
+    uint32_t wait[32] = {Op("nop", 0, 0), Op("waitpeq", D_REG, D_REG), Op("mov", S_REG, 0x1F1),
+                         Op("jmp", 0, 3, IMM)};
+    wait[D_REG] = 1;
+    Chip chip;
+    chip.LoadCog(driver, drive, 32);
+    chip.LoadCog(waiter, wait, 32);
+    chip.Run(40);
+    EXPECT_EQ(chip.CogRegister(waiter, S_REG), 13u) << "driver cog " << driver;
+}
+INSTANTIATE_TEST_SUITE_P(Waits, WaitOnOtherCog, ::testing::Values(0, 1));
+
 // DUTY: the pin is PHS's carry out. Writing PHS loads it with the carry
 // clear (cog_ctr: phs <= {1'b0, data}), so with FRQ = $FFFFFFFF, which
 // carries on every clock but the one adding to zero, the pin is low for
