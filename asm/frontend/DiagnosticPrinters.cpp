@@ -6,18 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
-std::string DisplayName(const char* fileName) {
-    if (!fileName)
-        return std::string();
+namespace {
+
+// The file's own name: what follows the last slash or backslash.
+const char* BareName(const char* fileName) {
     const char* start = fileName;
     for (const char* p = fileName; *p; ++p) {
         if (*p == '/' || *p == '\\')
             start = p + 1;
     }
-    return std::string(start);
+    return start;
 }
-
-namespace {
 
 void AppendNumber(std::string& out, int number) {
     char digits[16];
@@ -30,11 +29,7 @@ void AppendNumber(std::string& out, int number) {
 // rest of the line's work.
 void PrintLocatedLine(const char* fileName, int line, int column, const char* kind,
                       const std::string& text) {
-    const char* start = fileName;
-    for (const char* p = fileName; *p; ++p) {
-        if (*p == '/' || *p == '\\')
-            start = p + 1;
-    }
+    const char* start = BareName(fileName);
     std::string out;
     out.reserve(std::strlen(start) + text.size() + 40);
     out += start;
@@ -52,6 +47,10 @@ void PrintLocatedLine(const char* fileName, int line, int column, const char* ki
 }
 
 } // namespace
+
+std::string DisplayName(const char* fileName) {
+    return fileName ? std::string(BareName(fileName)) : std::string();
+}
 
 void PrintErrorV(const char* fileName, int line, int column, const char* format, va_list args) {
     std::string text = FormatMessageTextV(format, args);
