@@ -82,9 +82,13 @@ def source_facts(work, name):
 
 
 def read_upload(results):
+    """The upload's figures, or {"failure": its output} when it reported none."""
     with open(os.path.join(results, "upload.txt")) as f:
         text = f.read()
-    return {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", text)}
+    figures = {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", text)}
+    if "ratio" not in figures:
+        return {"failure": text.strip() or "no output"}
+    return figures
 
 
 def read_fastload(results):
@@ -316,7 +320,7 @@ def main():
     million = scaling[-1]
     million_s = million["time"]["median"]  # the target is judged on the median
     million_mb = million["memory_kb"] / 1024
-    ratio = upload["ratio"]
+    ratio = upload.get("ratio")
     by_name = {row["name"]: row for row in named}
     million_bpl = million["memory_kb"] * 1024 / million["lines"]
     million_us = million_s / million["lines"] * 1e6
@@ -375,9 +379,13 @@ def main():
     w("| macro-heavy input at most %.1fx the same code written out | %.2fx (%.1f ms against %.1f ms) | %s |"
       % (MACRO_RATIO, macro_ratio, by_name["macro-10k"]["time"]["median"] * 1000,
          by_name["macro-written-10k"]["time"]["median"] * 1000, verdict(macro_ratio <= MACRO_RATIO)))
-    w("| full 32 KB upload at 115200 baud within 5%% of the wire time | %.2f s for %.2f s of "
-      "wire time (%+.1f%%) | %s |"
-      % (upload["upload_s"], upload["wire_s"], (ratio - 1) * 100, verdict(ratio <= UPLOAD_RATIO)))
+    if ratio is None:
+        w("| full 32 KB upload at 115200 baud within 5%% of the wire time | failed: %s | %s |"
+          % (upload["failure"], verdict(False)))
+    else:
+        w("| full 32 KB upload at 115200 baud within 5%% of the wire time | %.2f s for %.2f s of "
+          "wire time (%+.1f%%) | %s |"
+          % (upload["upload_s"], upload["wire_s"], (ratio - 1) * 100, verdict(ratio <= UPLOAD_RATIO)))
     w("")
     if hub_ms >= FULL_HUB_MS:
         w("**The full-hub time target is missed on this run**: the median of %d runs is "
@@ -455,13 +463,16 @@ def main():
       "modelled at 115200 baud (10 bits a byte). Wire time is the bytes the host sent during "
       "the upload (reset and handshake, command, count and 11 bytes per long) at that rate; "
       "the upload time adds the reset pulse and the chip's answers."
-      % int(upload["longs"]))
+      % (8192 if ratio is None else int(upload["longs"])))
     w("")
-    w("| Longs | Bytes sent | Wire time | Upload time | Ratio |")
-    w("|---:|---:|---:|---:|---:|")
-    w("| %d | %s | %.3f s | %.3f s | %.3f |"
-      % (int(upload["longs"]), format(int(upload["bytes_sent"]), ","), upload["wire_s"],
-         upload["upload_s"], ratio))
+    if ratio is None:
+        w("**The upload failed on this run**: `%s`." % upload["failure"])
+    else:
+        w("| Longs | Bytes sent | Wire time | Upload time | Ratio |")
+        w("|---:|---:|---:|---:|---:|")
+        w("| %d | %s | %.3f s | %.3f s | %.3f |"
+          % (int(upload["longs"]), format(int(upload["bytes_sent"]), ","), upload["wire_s"],
+             upload["upload_s"], ratio))
     w("")
     out.extend(fastload_section(read_fastload(results)))
     w("## Micro-benchmarks")

@@ -94,7 +94,9 @@ echo "== emulator: simulated clocks per second, one and eight busy cogs"
 "$build/bin/cogforge_chip_bench" --benchmark_min_time=1 | tee "$results/chip.txt"
 
 echo "== upload of the full-hub image to the simulated board (about 8 s)"
-"$build/bin/cogforge_upload_bench" "$work/full-hub.binary" | tee "$results/upload.txt"
+# A failed upload is reported in the document as a missed target.
+"$build/bin/cogforge_upload_bench" "$work/full-hub.binary" >"$results/upload.txt" 2>&1 || true
+cat "$results/upload.txt"
 
 echo "== fast load on the simulated board (simulated time)"
 "$build/bin/cogforge_fastload_bench" | tee "$results/fastload.txt"
