@@ -89,7 +89,7 @@ sync        test    options, #OPTION_CALIBRATE wz
     if_c    jmp     #:divide
             mov     half, bitPeriod
             shr     half, #1
-            cmp     bitPeriod, #24  wc      ; too fast to be a real sync
+            cmp     bitPeriod, #40  wc      ; too fast to be a real sync
     if_c    jmp     #sync
 :plain      neg     timeout, #1
             call    #rxbyte
