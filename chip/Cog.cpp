@@ -248,6 +248,7 @@ static void WriteSpecial(ChipState& chip, Cog& cog, uint32_t address, uint32_t v
         if (address >= PHSA) {
             counter.Advance(at - 1, chip.levels);
             counter.phs = value;
+            counter.carry = false; // the written PHS has no carry out
             counter.synced = std::max(counter.synced, at);
         } else {
             counter.Advance(at, chip.levels);
@@ -444,9 +445,16 @@ void ChipState::Execute(int id) {
     }
     case OpTiming::WaitPeq:
     case OpTiming::WaitPne: {
+        // The pins are compared from the instruction's fourth clock (now);
+        // another cog's output written on this clock shows on the next.
         const bool differs = row.timing == OpTiming::WaitPne;
-        if (((levels & s) != d) == differs) {
+        const auto matches = [&](uint32_t pins) { return ((pins & s) != d) == differs; };
+        if (matches(LevelsAt(now))) {
             end = now + 3;
+            break;
+        }
+        if (levelsChangedAt > now && matches(levels)) {
+            end = levelsChangedAt + 3;
             break;
         }
         cog.state = Cog::State::WaitingPins;
@@ -494,6 +502,7 @@ static void ResetCog(ChipState& chip, int id, uint32_t par, uint64_t at) {
         counter.Disable(at);
         counter.frq = 0;
         counter.phs = 0;
+        counter.carry = false;
         counter.pll = 0;
     }
     cog.z = cog.c = false;

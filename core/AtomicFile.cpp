@@ -37,17 +37,23 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool WriteDirectly(const std::string& path, const void* data, size_t size, std::string& reason) {
-    int fd = HostOpenToOverwrite(path);
-    if (fd < 0)
-        return Fail(reason, errno);
+// Writes everything and closes fd; on failure `error` holds the first cause.
+bool WriteAndClose(int fd, const void* data, size_t size, int& error) {
     bool ok = WriteAll(fd, data, size);
-    int error = errno;
+    error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    return ok || Fail(reason, error);
+    return ok;
+}
+
+bool WriteDirectly(const std::string& path, const void* data, size_t size, std::string& reason) {
+    int fd = HostOpenToOverwrite(path);
+    if (fd < 0)
+        return Fail(reason, errno);
+    int error = 0;
+    return WriteAndClose(fd, data, size, error) || Fail(reason, error);
 }
 
 bool WriteByRename(const std::string& target, mode_t mode, const void* data, size_t size,
@@ -67,12 +73,8 @@ bool WriteByRename(const std::string& target, mode_t mode, const void* data, siz
     int fd = HostCreateUniqueFile(temporary.data(), mode);
     if (fd < 0)
         return Fail(reason, errno);
-    bool ok = WriteAll(fd, data, size);
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    int error = 0;
+    bool ok = WriteAndClose(fd, data, size, error);
     if (ok && !HostReplaceFile(temporary.data(), target.c_str())) {
         ok = false;
         error = errno;
