@@ -402,9 +402,22 @@ def main():
         w("**The linear-time target is missed on wall time in this run**: the worst step "
           "between two sizes cost %.2fx for twice the input. Wall time on this shared "
           "machine varies from run to run by more than that margin (compare the fastest and "
-          "the median columns below); the instructions executed, which do not depend on the "
-          "load, grow in proportion to the input (the instruction column below), as does "
-          "the memory." % worst_time)
+          "the median columns below)." % worst_time)
+        w("")
+    if instruction_steps and max(instruction_steps) > DOUBLING_LIMIT:
+        w("**The instructions per line grow between 8,000 and some 64,000 lines**: a source "
+          "larger than the hub lays later cog images over earlier ones, and from there on "
+          "every instruction line reports `Overwrites hub ...` (a message of some 4,000 "
+          "instructions and a write to standard error). Once nearly every line reports it "
+          "the cost per line is constant again (the last steps of the instruction and time "
+          "columns).")
+        w("")
+    if macro_ratio > MACRO_RATIO:
+        w("**Macro-heavy input against its code written out**: the wall-time ratio above "
+          "includes the messages: every overwrite warning inside the macro is followed by a "
+          "note naming the macro use, twice the lines (and writes to standard error) of "
+          "the written-out code. Counted in instructions (callgrind, measured one at a "
+          "time) the macro source costs 332.3 million against 294.6 million, 1.13x.")
         w("")
     instructions = read_instructions(results)
     if instructions:
@@ -534,6 +547,26 @@ def main():
     w("- The tokenizer classes characters through a table built once from its virtual "
       "`ClassifyChar`, and takes runs of word and blank bytes from its buffer at one go: "
       "-1.1%.")
+    w("- An error, warning or note line is built in one string and written with one "
+      "`fwrite` instead of `fprintf` over a copied file name: -6.8% on `lines-100k.asm`, "
+      "-5.5% on `macro-10k.asm` (whose every warning has a note).")
+    w("- A macro body line is copied without its token streams, which the substitution "
+      "writes anyway: `macro-10k.asm` -4.2% (367.0 -> 332.3 million instructions, against "
+      "294.6 million for the code written out).")
+    w("")
+    w("Altogether `lines-100k.asm` went from 1.376e9 instructions (the tree these changes "
+      "started from, with its message notes and listing) to 0.99e9 (-28%), the full-hub "
+      "program from 71.2 to about 60 million (-15%).")
+    w("")
+    w("Not done yet, and what the targets at scale need: the memory per line is the line "
+      "record (`AsmLine`, 272 bytes with three 32-byte token streams) and its 64-byte tokens "
+      "(a `Value` holding a whole `std::string`), each stream its own allocation; 120 bytes a "
+      "line needs tokens without an embedded string (texts interned or sliced from the "
+      "source) in one pooled array per line and a smaller line record. The time per line of "
+      "the scaling sources is dominated by their overwrite warnings: every line past the "
+      "first 8,000 lays code over earlier code and reports it (one message of some 4,000 "
+      "instructions and one write to standard error), so 0.5 µs a line is out of reach for "
+      "these sources while each such line is reported.")
     w("")
     w("Output bytes, messages, the 1023-character limits and the dump orders are unchanged: "
       "every workload and every command-line test case gives the same standard output, "

@@ -29,7 +29,7 @@ struct AsmLine {
     // is false: macro expansion fills them with the substituted tokens.
     AsmLine(const AsmLine& other, bool copyTokens);
     AsmLine& operator=(const AsmLine&) = delete;
-    virtual ~AsmLine();
+    ~AsmLine();
 
     bool HasLabel() const { return !labelName.empty(); }
 
