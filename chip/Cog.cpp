@@ -210,11 +210,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
     case INA: // latched on the instruction's third clock
         return chip.LevelsAt(cog.start + 2);
     case PHSA:
-    case PHSB: {
-        Counter& counter = cog.counter[address - PHSA];
-        counter.Advance(std::max(counter.synced, cog.start + 2), chip.levels);
-        return counter.phs;
-    }
+    case PHSB: // as on the instruction's third clock
+        return cog.counter[address - PHSA].PhsAt(cog.start + 2, chip.levels);
     default:
         return cog.reg[address];
     }
@@ -247,6 +244,8 @@ static void WriteSpecial(ChipState& chip, Cog& cog, uint32_t address, uint32_t v
         Counter& counter = cog.counter[(address - CTRA) & 1];
         if (address >= PHSA) {
             counter.Advance(at - 1, chip.levels);
+            counter.before[1] = counter.before[0];
+            counter.before[0] = counter.phs;
             counter.phs = value;
             counter.carry = false; // the written PHS has no carry out
             counter.synced = std::max(counter.synced, at);
