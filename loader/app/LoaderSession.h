@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loader/FastLoader.h"
 #include "loader/PropLoader.h"
 #include "loader/app/ProgressView.h"
 
@@ -21,6 +22,10 @@ struct LoaderSession {
     std::string port;
     PropLoader::ResetLine resetLine = PropLoader::RESET_DTR;
     std::FILE* trace = nullptr; // the loaders' trace of their steps
+    // Uploads go through the fast two-stage load (falling back to the ROM
+    // protocol on its own), with these options.
+    bool fastLoad = false;
+    FastLoader::Options fastOptions;
 
     // Drops the old connection and makes a new, unconnected loader whose
     // uploads report to this session's progress display.
@@ -35,10 +40,19 @@ struct LoaderSession {
     // again however the upload ends. Returns the closing line ("Done: ...").
     wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
 
+    // Reads the board's 32 KB EEPROM through stage 2 into the file at path,
+    // which is replaced whole or not at all. Raises on every failure.
+    void ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
+                    const wxString& message);
+
     // Closes the device (releasing its modem lines) and forgets the
     // connection.
     void Drop();
 };
+
+// The fast load of the loader's image (loaded, the loader connected), its
+// progress through the loader's callback.
+void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom);
 
 // "Done: 8192 longs to RAM in 7.9 s".
 wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds);
