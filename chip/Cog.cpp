@@ -276,6 +276,18 @@ static void Finish(ChipState& chip, int id, uint32_t result, bool carry, bool wr
     Cog& cog = chip.cogs[id];
     const uint32_t ir = effects ? cog.ir : 0;
     const CogOperation& row = cogOperations[ir >> 26];
+    if ((ir & R_BIT) && ((ir >> DEST_SHIFT) & FIELD_MASK) >= OUTA && end > chip.now + 1 &&
+        cog.state != Cog::State::Writing) {
+        // A hub instruction or wait writes a register with outside effects
+        // on its last clock, later than the hub's answer or the match.
+        cog.state = Cog::State::Writing;
+        cog.waitResult = result;
+        cog.waitCarry = carry;
+        cog.pendingWrite = write;
+        cog.pendingEnd = end;
+        cog.event = end - 1;
+        return;
+    }
     if (ir & Z_BIT)
         cog.z = result == 0 && (!row.zAndOld || cog.z);
     if (ir & C_BIT)
@@ -287,7 +299,8 @@ static void Finish(ChipState& chip, int id, uint32_t result, bool carry, bool wr
         if (dest >= PAR)
             WriteSpecial(chip, cog, dest, result, std::min(end, chip.now + 1));
     }
-    if (cog.state != Cog::State::Running && cog.state != Cog::State::WaitingPins)
+    if (cog.state != Cog::State::Running && cog.state != Cog::State::WaitingPins &&
+        cog.state != Cog::State::Writing)
         return;
     cog.state = Cog::State::Running;
     cog.ir = cog.nextIr;
@@ -372,6 +385,10 @@ void ChipState::Execute(int id) {
     }
     if (cog.state == Cog::State::Interpreter) {
         StartInterpreter(id);
+        return;
+    }
+    if (cog.state == Cog::State::Writing) {
+        Finish(*this, id, cog.waitResult, cog.waitCarry, cog.pendingWrite, cog.pendingEnd);
         return;
     }
     const uint32_t ir = cog.ir;

@@ -156,6 +156,37 @@ INSTANTIATE_TEST_SUITE_P(Counters, PhsRead,
                                            PhsCase{0x80000000, 1}, PhsCase{0x7FFFFFFF, 1},
                                            PhsCase{0x20000001, 1}));
 
+// A hub instruction writing OUTA changes the pin on the clock it ends (its
+// write clock, cog.v m[3], comes after the hub's answer), the clock at
+// which the next instruction starts: two clocks before that one reads CNT.
+struct HubToPinCase {
+    const char* what;
+    int cog;
+    uint32_t instruction;
+};
+class HubToPin : public ::testing::TestWithParam<HubToPinCase> {};
+TEST_P(HubToPin, PinChangesWhenTheInstructionEnds) {
+    enum : uint32_t { DIRA = 0x1F6, ADDR = 20, R0 }; // the instructions write OUTA ($1F4) from ADDR
+    const HubToPinCase& c = GetParam();
+    uint32_t code[32] = {Op("mov", DIRA, 1, IMM), c.instruction, Op("mov", R0, 0x1F1),
+                         Op("jmp", 0, 3, IMM)};
+    code[ADDR] = 0x100;
+    Chip chip;
+    const uint8_t one[4] = {1, 0, 0, 0};
+    chip.WriteHub(0x100, one, 4);
+    uint64_t rose = 0;
+    chip.AddPinListener([&](Chip&, const PinEvent& e) {
+        if (e.Changed(0) && e.Level(0))
+            rose = e.clock;
+    });
+    chip.LoadCog(c.cog, code, 32);
+    chip.Run(60);
+    EXPECT_EQ(rose + 2, chip.CogRegister(c.cog, R0)) << c.what;
+}
+INSTANTIATE_TEST_SUITE_P(Hub, HubToPin,
+                         ::testing::Values(HubToPinCase{"rdlong outa", 0, Op("rdlong", 0x1F4, 20)},
+                                           HubToPinCase{"cogid outa", 1, Op("cogid", 0x1F4, 0)}));
+
 // DUTY: the pin is PHS's carry out. Writing PHS loads it with the carry
 // clear (cog_ctr: phs <= {1'b0, data}), so with FRQ = $FFFFFFFF, which
 // carries on every clock but the one adding to zero, the pin is low for
