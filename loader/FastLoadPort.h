@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What the fast load needs from the line to the board: stage 1 (the ROM
@@ -24,4 +25,10 @@ public:
     // The ROM protocol's upload of the user's image, with its command
     // (PropLoader::COMMAND_RAM_RUN or COMMAND_EEPROM_RUN), at 115200 baud.
     virtual void RomUpload(int32_t command) = 0;
+    // A step of the load for the trace, when one is kept; `sent` adds when
+    // the bytes sent so far will have left.
+    virtual void Trace(const std::string& text, bool sent) {
+        (void)text;
+        (void)sent;
+    }
 };

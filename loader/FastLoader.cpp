@@ -34,6 +34,18 @@ std::string Hex(uint32_t value, int digits) {
     return text;
 }
 
+// "packet 3 (1024 bytes)", "run frame (8190 longs)".
+std::string FrameName(uint8_t type, uint16_t argument, uint16_t length) {
+    switch (type) {
+    case TYPE_DATA:
+        return "packet " + std::to_string(argument) + " (" + std::to_string(length) + " bytes)";
+    case TYPE_RUN:
+        return "run frame (" + std::to_string(argument) + " longs)";
+    default:
+        return "EEPROM frame (" + std::to_string(argument) + " longs)";
+    }
+}
+
 uint32_t WireMilliseconds(size_t bytes, uint32_t rate) {
     return uint32_t(uint64_t(bytes) * 10 * 1000 / rate) + 1;
 }
@@ -51,6 +63,7 @@ FastLoader::FastLoader(FastLoadPort& port, Options options) : port(port), option
 }
 
 void FastLoader::Say(const std::string& text) {
+    Trace(text, false);
     if (notice)
         notice(text);
 }
@@ -74,20 +87,35 @@ bool FastLoader::StartStageTwo(const Stage2Parameters& parameters) {
     port.RunStageOne(Stage2Image::Patched(parameters));
     port.SetBaudRate(parameters.baudRate);
     port.Discard();
+    const bool calibrate = parameters.options & Stage2Parameters::OPTION_CALIBRATE;
+    port.Trace("stage 2 at " + std::to_string(parameters.baudRate) + " baud, clock " +
+                   std::to_string(parameters.clockFrequency) + " Hz, " +
+                   std::to_string(parameters.bitPeriod) + " clocks a bit" +
+                   (calibrate ? " (measured from the sync)" : ""),
+               false);
     std::vector<uint8_t> seen;
+    int syncs = 0;
     for (uint32_t waited = 0; waited < SYNC_TIMEOUT; waited += SYNC_INTERVAL) {
         port.Send({SYNC});
+        ++syncs;
         uint8_t byte = 0;
         while (port.Receive(&byte, 1, seen.empty() ? SYNC_INTERVAL : 1) == 1) {
             seen.push_back(byte);
             if (seen.size() >= REPORT_SIZE) {
                 const FastLoadFrame::Report report = DecodeReport(&seen[seen.size() - 3]);
-                if (report.code == REPORT_SYNC && report.argument == PROTOCOL_VERSION)
+                if (report.code == REPORT_SYNC && report.argument == PROTOCOL_VERSION) {
+                    port.Trace("stage 2 answered sync byte " + std::to_string(syncs), false);
                     return true;
+                }
             }
         }
     }
+    port.Trace("stage 2 did not answer " + std::to_string(syncs) + " sync bytes", false);
     return false;
+}
+
+void FastLoader::Trace(const std::string& text, bool sent) {
+    port.Trace(text, sent);
 }
 
 // Sends a frame until it is answered with its acknowledgement, or with a
@@ -96,6 +124,7 @@ FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument, con
                                             uint16_t length, uint32_t rate) {
     const std::vector<uint8_t> frame = Encode(type, argument, payload, length);
     const uint32_t timeout = WireMilliseconds(frame.size(), rate) + FRAME_SLACK;
+    const std::string name = FrameName(type, argument, length);
     for (int attempt = 0; attempt <= options.retries; ++attempt) {
         if (attempt > 0) {
             ++outcome.resends;
@@ -103,13 +132,18 @@ FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument, con
         }
         Turnaround(rate);
         port.Send(frame);
+        Trace(name + (attempt > 0 ? " sent again" : " sent"), true);
         FastLoadFrame::Report report;
-        if (!ReadReport(report, timeout))
+        if (!ReadReport(report, timeout)) {
+            Trace(name + ": no answer within " + std::to_string(timeout) + " ms", false);
             continue;
+        }
         if (report.code == REPORT_ACK && report.argument == argument)
             return report;
         if (report.code != REPORT_ACK && report.code != REPORT_NAK && type != TYPE_DATA)
             return report;
+        Trace(name + (report.code == REPORT_NAK ? ": refused" : ": answer for another frame"),
+              false);
     }
     throw LinkFailure{"frame " + std::to_string(argument) + " was not taken after " +
                       std::to_string(options.retries + 1) + " tries"};
@@ -117,9 +151,13 @@ FastLoadFrame::Report FastLoader::SendFrame(uint8_t type, uint16_t argument, con
 
 FastLoadFrame::Report FastLoader::Expect(uint8_t code, uint32_t timeoutMilliseconds) {
     FastLoadFrame::Report report;
-    if (!ReadReport(report, timeoutMilliseconds))
+    if (!ReadReport(report, timeoutMilliseconds)) {
+        Trace("no report within " + std::to_string(timeoutMilliseconds) + " ms", false);
         throw FastLoadError("Fast load: stage 2 stopped answering after the image arrived",
                             FastLoadError::STATUS_NO_REPORT);
+    }
+    if (report.code != code)
+        Trace("stage 2 reported " + Hex(report.code, 2) + " " + Hex(report.argument, 4), false);
     return Check(report, code);
 }
 
@@ -161,12 +199,15 @@ void FastLoader::Finish(const std::vector<uint8_t>& image, bool programEeprom, u
         Expect(REPORT_CHECKED, CHECK_TIMEOUT);
     else
         Check(first, REPORT_CHECKED);
+    Trace("RAM checksum good (stage 2)", false);
     if (!programEeprom)
         return;
     Report(PropLoader::STAGE_EEPROM_PROGRAM, longs + 1);
     outcome.pagesWritten = Expect(REPORT_PROGRAMMED, PROGRAM_TIMEOUT).argument;
+    Trace("EEPROM programmed: " + std::to_string(outcome.pagesWritten) + " pages written", false);
     Report(PropLoader::STAGE_EEPROM_VERIFY, longs + 2);
     Expect(REPORT_VERIFIED, VERIFY_TIMEOUT);
+    Trace("EEPROM verified", false);
 }
 
 FastLoader::Outcome FastLoader::Load(const std::vector<uint8_t>& image, bool programEeprom) {
@@ -196,6 +237,9 @@ FastLoader::Outcome FastLoader::Load(const std::vector<uint8_t>& image, bool pro
                 SendFrame(TYPE_DATA, sequence++, &image[offset], uint16_t(length), rate);
                 Report(PropLoader::STAGE_RAM, uint32_t((offset + length) / 4 - 1));
             }
+            Trace("packets taken: " + std::to_string(sequence) +
+                      ", sent again: " + std::to_string(outcome.resends),
+                  false);
             Finish(image, programEeprom, rate);
             outcome.rate = rate;
             Report(PropLoader::STAGE_DONE, totalSteps);
@@ -233,6 +277,10 @@ std::vector<uint8_t> FastLoader::ReadAt(uint32_t rate) {
                     frame.payload.size() == packet;
             if (taken)
                 eeprom.insert(eeprom.end(), frame.payload.begin(), frame.payload.end());
+            else
+                Trace("EEPROM bytes at " + Hex(address, 4) + ": " + std::to_string(got) +
+                          " bytes, not a good frame",
+                      false);
         }
         if (!taken)
             throw LinkFailure{"EEPROM bytes at " + Hex(address, 4) + " did not arrive"};
@@ -253,6 +301,9 @@ std::vector<uint8_t> FastLoader::ReadEeprom() {
             if (!StartStageTwo(plan.parameters))
                 throw LinkFailure{"stage 2 did not answer"};
             std::vector<uint8_t> eeprom = ReadAt(rate);
+            Trace("EEPROM packets read: " + std::to_string(EEPROM_SIZE / options.packetSize) +
+                      ", asked for again: " + std::to_string(outcome.resends),
+                  false);
             Report(PropLoader::STAGE_DONE, totalSteps);
             return eeprom;
         } catch (const LinkFailure& failure) {

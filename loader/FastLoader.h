@@ -68,6 +68,7 @@ private:
     void Finish(const std::vector<uint8_t>& image, bool programEeprom, uint32_t rate);
     std::vector<uint8_t> ReadAt(uint32_t rate);
     void Say(const std::string& text);
+    void Trace(const std::string& text, bool sent);
     void Report(int32_t stage, uint32_t position);
 
     FastLoadPort& port;

@@ -199,6 +199,14 @@ void PropLoader::Trace(const char* format, ...) {
     std::fflush(trace);
 }
 
+void PropLoader::TraceStep(const std::string& text, bool sent) {
+    if (sent)
+        Trace("%s, on the line until %llu ms", text.c_str(),
+              (unsigned long long)SentMilliseconds());
+    else
+        Trace("%s", text.c_str());
+}
+
 // When the bytes written so far will have left, on the trace's time scale.
 uint64_t PropLoader::SentMilliseconds() const {
     return lineFreeAt > traceStart ? (lineFreeAt - traceStart) / 1000 : 0;

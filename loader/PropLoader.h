@@ -82,6 +82,10 @@ public:
     void ClearCancel() { cancelRequested = false; }
     bool CancelRequested() const { return cancelRequested; }
 
+    // Writes a step to the trace, on its time scale; `sent` adds when the
+    // bytes written so far will have left the converter.
+    void TraceStep(const std::string& text, bool sent);
+
     // The steps of the protocol.
     void QueueByte(uint8_t value);
     void SendQueue();

@@ -1,5 +1,6 @@
 #include "loader/PropLoaderPort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "loader/MillisecondClock.h"
@@ -52,9 +53,13 @@ void PropLoaderPort::RunStageOne(const std::vector<uint8_t>& image) {
 void PropLoaderPort::SetBaudRate(uint32_t baudRate) {
     if (Driver().SetBaudRate(loader.device.handle, baudRate) != FT_OK)
         throw PropLoaderError(ERROR_BAUD);
+    rate = baudRate;
 }
 
+// The bytes leave after those before them, 10 bits each at the line's rate.
 void PropLoaderPort::Send(const std::vector<uint8_t>& bytes) {
+    const uint64_t now = NowMicroseconds();
+    loader.lineFreeAt = std::max(loader.lineFreeAt, now) + bytes.size() * 10000000 / rate;
     uint32_t written = 0;
     if (Driver().Write(loader.device.handle, bytes.data(), uint32_t(bytes.size()), written) !=
             FT_OK ||
@@ -101,4 +106,8 @@ void PropLoaderPort::RomUpload(int32_t command) {
     SetBaudRate(ROM_BAUD);
     ForgetReceived();
     loader.Upload(command);
+}
+
+void PropLoaderPort::Trace(const std::string& text, bool sent) {
+    loader.TraceStep(text, sent);
 }

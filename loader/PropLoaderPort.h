@@ -15,9 +15,11 @@ public:
     size_t Receive(uint8_t* buffer, size_t count, uint32_t timeoutMilliseconds) override;
     void Discard() override;
     void RomUpload(int32_t command) override;
+    void Trace(const std::string& text, bool sent) override;
 
 private:
     FTDIDriver& Driver();
     void ForgetReceived();
     PropLoader& loader;
+    uint32_t rate = 115200;
 };

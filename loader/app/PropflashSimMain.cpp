@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
     SimulatedBoard* board = InstallSimulatedBoard();
     // A fast load (-f, -u) runs the real stage 2 on the emulated chip.
     board->emulateStage2 = true;
+    // Every byte takes its time on the wire, so the chip answers no earlier
+    // than a real one could.
+    board->modelWireTime = true;
     int status = LoaderMain(argc, argv);
     // The emulated chip runs as far as the board has been looked at: stage 2
     // starts the image a moment after its last report, up to 50 ms later

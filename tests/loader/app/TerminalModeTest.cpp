@@ -206,6 +206,48 @@ TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
 
 } // namespace
 
+// The time of the first trace line holding `text` at or after `at` (moved past
+// it), and the "on the line until" time in it; -1 when missing.
+struct TraceLine {
+    double ms = -1;
+    double until = -1;
+};
+TraceLine FindTrace(const std::string& trace, const std::string& text, size_t& at) {
+    TraceLine line;
+    const size_t found = trace.find(text, at);
+    if (found == std::string::npos)
+        return line;
+    const size_t start = trace.rfind("propflash: ", found);
+    line.ms = std::stod(trace.substr(start + 11, found - start - 11));
+    at = trace.find('\n', found);
+    const size_t until = trace.find("on the line until ", found);
+    if (until < at)
+        line.until = std::stod(trace.substr(until + 18));
+    return line;
+}
+
+// -v traces stage 2's steps; no answer comes before what it answers could
+// have reached the chip.
+TEST_F(TerminalModeTest, VerboseFastLoadTracesStage2WithTimesTheWireAllows) {
+    Outcome run = Start(SIM, "-v -i '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t at = 0;
+    const TraceLine stageOne = FindTrace(run.err, "longs sent, on the line until", at);
+    const TraceLine checked = FindTrace(run.err, "RAM checksum good\n", at);
+    EXPECT_GE(checked.ms, stageOne.until) << run.err;
+    for (const char* step : {"stage 2 at 115200 baud, clock 12000000 Hz, 104 clocks a bit "
+                             "(measured from the sync)",
+                             "stage 2 answered sync byte "}) {
+        EXPECT_GE(FindTrace(run.err, step, at).ms, checked.ms) << step << run.err;
+    }
+    const TraceLine packet = FindTrace(run.err, "packet 0 (60 bytes) sent, on the line until", at);
+    EXPECT_GE(packet.until, packet.ms - 1) << run.err;
+    EXPECT_GE(FindTrace(run.err, "packets taken: 1, sent again: 0", at).ms, packet.until)
+        << run.err;
+    const TraceLine runFrame = FindTrace(run.err, "run frame (15 longs) sent", at);
+    EXPECT_GE(FindTrace(run.err, "RAM checksum good (stage 2)", at).ms, runFrame.until) << run.err;
+}
+
 // The fast load from the command line: the image runs, the EEPROM comes
 // back into a file, and refused options say why.
 TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
