@@ -12,12 +12,17 @@ wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
 
 namespace {
 
-const char* PhaseName(SimulatedBoard::Phase phase) {
-    switch (phase) {
+bool ProgramStopped(const SimulatedBoard& board) {
+    return board.Program() && board.Program()->chip.AllCogsStopped();
+}
+
+const char* PhaseName(const SimulatedBoard& board) {
+    switch (board.phase) {
     case SimulatedBoard::PHASE_IDLE:
         return "never reset";
     case SimulatedBoard::PHASE_RUNNING:
-        return "running the loaded program";
+        return ProgramStopped(board) ? "stopped: every cog of the loaded program has stopped"
+                                     : "running the loaded program";
     case SimulatedBoard::PHASE_STAGE2:
         return "running the fast load's stage 2";
     case SimulatedBoard::PHASE_SILENT:
@@ -38,7 +43,7 @@ bool EepromHoldsImage(const SimulatedBoard& board) {
 // What the board went through, so a demo run shows where the image went.
 void Report(const SimulatedBoard& board) {
     std::printf("simulated board %s: %d reset(s), chip %s", board.serialNumber.c_str(),
-                board.resets, PhaseName(board.phase));
+                board.resets, PhaseName(board));
     if (board.lastCommand >= 0) {
         std::printf(", last command %d, %u longs loaded into RAM", int(board.lastCommand),
                     unsigned(board.loadedLongs));
@@ -51,8 +56,15 @@ void Report(const SimulatedBoard& board) {
                 board.open ? "open" : "closed");
 }
 
+// "1.033556862 s": truncated to the nanosecond, as cogsim prints times.
+void PrintSeconds(const char* before, uint64_t picoseconds) {
+    const unsigned long long nanoseconds = picoseconds / 1000;
+    std::printf("%s%llu.%09llu s", before, nanoseconds / 1000000000, nanoseconds % 1000000000);
+}
+
 // Runs the loaded program on for two simulated seconds and shows each change of
-// its pins P0 to P27 (the serial and EEPROM pins left out), at most ten.
+// its pins P0 to P27 (the serial and EEPROM pins left out), at most ten, with
+// its clock count and time as cogsim's --trace-pins shows them.
 void ShowProgram(SimulatedBoard& board) {
     BoardProgram* program = board.Program();
     if (!program) {
@@ -63,24 +75,33 @@ void ShowProgram(SimulatedBoard& board) {
     Chip& chip = program->chip;
     std::printf("the loaded program on the emulated chip, two seconds more:\n");
     int shown = 0;
-    double last = -1;
+    uint64_t last = 0;
     int listener = chip.AddPinListener([&](Chip& c, const PinEvent& event) {
         uint32_t changed = (event.levels ^ event.previous) & 0x0FFFFFFF;
         if (!changed || shown == 10)
             return;
-        ++shown;
-        double now = ChipTime::Picoseconds(c, event.clock) / 1e12;
-        std::printf("  %.9f s", now);
+        const uint64_t now = ChipTime::Picoseconds(c, event.clock);
+        std::printf("  clock %llu ", static_cast<unsigned long long>(event.clock));
+        PrintSeconds(" ", now);
+        std::printf(" ");
         for (int pin = 0; pin < 28; ++pin)
             if (changed >> pin & 1)
-                std::printf("  P%d=%d", pin, event.Level(pin) ? 1 : 0);
-        if (last >= 0)
-            std::printf("  (%.9f s after the last change)", now - last);
+                std::printf(" P%d=%d", pin, event.Level(pin) ? 1 : 0);
+        if (shown > 0) {
+            // The difference of the two times as printed.
+            PrintSeconds("  (", now / 1000 * 1000 - last / 1000 * 1000);
+            std::printf(" after the last change)");
+        }
         std::printf("\n");
+        ++shown;
         last = now;
     });
     program->RunUntil(NowMicroseconds() * 1000 + 2000000000ull);
     chip.RemovePinListener(listener);
+    if (chip.AllCogsStopped()) {
+        PrintSeconds("  every cog has stopped by ", ChipTime::Now(chip));
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -102,7 +123,8 @@ int main(int argc, char** argv) {
         DelayMilliseconds(1);
         board->Waiting();
     } while (board->phase == SimulatedBoard::PHASE_STAGE2 && NowMicroseconds() < giveUp);
-    Report(*board);
+    // The summary comes last, so it tells whether the program still runs.
     ShowProgram(*board);
+    Report(*board);
     return status;
 }

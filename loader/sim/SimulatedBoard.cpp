@@ -35,7 +35,7 @@ constexpr uint8_t LAST_FRAME = 0xF2;
 
 SimulatedBoard::SimulatedBoard(std::string serialNumber)
     : serialNumber(std::move(serialNumber)), bootMilliseconds(BOOT_RESET_DELAY_MS),
-      ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0) {
+      ram(MEMORY_SIZE, 0), eeprom(MEMORY_SIZE, 0xFF) {
     SetOscillator(12);
 }
 

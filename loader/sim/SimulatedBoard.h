@@ -110,7 +110,7 @@ public:
     // Observations.
     Phase phase = PHASE_IDLE;
     std::vector<uint8_t> ram;
-    std::vector<uint8_t> eeprom;
+    std::vector<uint8_t> eeprom; // erased (0xFF) at first
     int resets = 0;
     int eepromBoots = 0; // times the chip gave up on the host and booted its EEPROM
     // Bytes that reached the chip while a loaded program ran (on its P31).

@@ -135,8 +135,9 @@ TEST_F(PropLoaderTest, RamUploadLeavesTheImageInRamAndRunsIt) {
     EXPECT_TRUE(std::all_of(board.ram.begin() + image.size() + 8, board.ram.end(),
                             [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(board.bytesWhileRunning, 0u);
+    // The EEPROM is still erased.
     EXPECT_TRUE(
-        std::all_of(board.eeprom.begin(), board.eeprom.end(), [](uint8_t b) { return b == 0; }));
+        std::all_of(board.eeprom.begin(), board.eeprom.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
 TEST_F(PropLoaderTest, EepromUploadProgramsAndVerifiesTheImage) {

@@ -206,6 +206,44 @@ TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
 
 } // namespace
 
+// The summary shows the program's pin changes with their clock counts and
+// times truncated to the nanosecond, as cogsim does, and says when every cog
+// has stopped.
+TEST_F(TerminalModeTest, SummaryShowsPinTimesAsCogsimAndStoppedCogs) {
+    // On RCFAST (12 MHz, 83.3 ns a clock): P16 toggles every 1,000,003 clocks.
+    const std::string toggle = WriteScratchFile(
+        "toggle.binary", MakeImage({0x68BFEC06, 0xA0BC11F1, 0x80BC1007, 0xF8BC1007, 0x6CBFE806,
+                                    0x5C7C0003, 0x00010000, 1000003, 0}));
+    Outcome run = Start(SIM, "-c '" + toggle + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out.substr(run.out.find("two seconds more:\n") + 18));
+    std::string line;
+    int shown = 0;
+    while (std::getline(lines, line) && line.rfind("  clock ", 0) == 0) {
+        unsigned long long clock = 0, seconds = 0, nanoseconds = 0;
+        char pins[16] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "  clock %llu  %llu.%9llu s  %15s", &clock, &seconds,
+                              &nanoseconds, pins),
+                  4)
+            << line;
+        EXPECT_EQ(seconds * 1000000000 + nanoseconds, clock * 1000 / 12) << line;
+        EXPECT_EQ(std::string(pins), shown % 2 ? "P16=0" : "P16=1") << line;
+        ++shown;
+    }
+    EXPECT_EQ(shown, 10) << run.out;
+
+    // cogid t, cogstop t: cog 0 stops itself at once.
+    const std::string stop =
+        WriteScratchFile("stop.binary", MakeImage({0x0CFC0401, 0x0C7C0403, 0}));
+    run = Start(SIM, "-c '" + stop + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("chip stopped: every cog of the loaded program has stopped, last "
+                           "command 1, 11 longs"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  every cog has stopped by 0.0"), std::string::npos) << run.out;
+}
+
 // The time of the first trace line holding `text` at or after `at` (moved past
 // it), and the "on the line until" time in it; -1 when missing.
 struct TraceLine {
@@ -271,8 +309,8 @@ TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
     const std::string eeprom = WriteScratchFile("read.eeprom", {});
     run = Start(SIM, "-u '" + eeprom + "'");
     EXPECT_EQ(run.status, 0) << run.err;
-    // The simulated board's EEPROM is blank (zeros).
-    EXPECT_EQ(ReadText(eeprom), std::string(32768, '\0'));
+    // The simulated board's EEPROM starts erased, as a new 24LC256.
+    EXPECT_EQ(ReadText(eeprom), std::string(32768, '\xFF'));
 
     struct Case {
         std::string args;
