@@ -32,6 +32,7 @@ public:
     std::vector<int32_t> romUploads;
     std::vector<uint32_t> rates; // every rate set
     std::vector<Decoded> frames; // every frame sent, in order
+    std::vector<std::string> trace;
 
     void RunStageOne(const std::vector<uint8_t>& image) override {
         stageOnes.push_back(Stage2Image::ReadParameters(image.data(), image.size()));
@@ -61,6 +62,9 @@ public:
     }
     void Discard() override { queue.clear(); }
     void RomUpload(int32_t command) override { romUploads.push_back(command); }
+    void Trace(const std::string& text, bool sent) override {
+        trace.push_back(text + (sent ? " [sent]" : ""));
+    }
 
 private:
     void Queue(const std::vector<uint8_t>& bytes) {
@@ -172,6 +176,32 @@ TEST_F(FastLoaderTest, AnUnansweredPacketIsTriedFourTimesThenTheRateStepsDown) {
     EXPECT_EQ(notices,
               (std::vector<std::string>{
                   "Fast load at 921600 baud failed: frame 2 was not taken after 4 tries."}));
+    // The trace names every step: the rate, the sync, each send and resend,
+    // the rate given up, and the result.
+    const std::vector<std::string> expected = {
+        "stage 2 at 921600 baud, clock 80000000 Hz, 87 clocks a bit",
+        "stage 2 answered sync byte 1",
+        "packet 0 (1024 bytes) sent [sent]",
+        "packet 1 (1024 bytes) sent [sent]",
+        "packet 2 (1024 bytes) sent [sent]",
+        "packet 2 (1024 bytes): no answer within 72 ms",
+        "packet 2 (1024 bytes) sent again [sent]",
+        "packet 2 (1024 bytes): no answer within 72 ms",
+        "packet 2 (1024 bytes) sent again [sent]",
+        "packet 2 (1024 bytes): no answer within 72 ms",
+        "packet 2 (1024 bytes) sent again [sent]",
+        "packet 2 (1024 bytes): no answer within 72 ms",
+        "Fast load at 921600 baud failed: frame 2 was not taken after 4 tries.",
+        "stage 2 at 460800 baud, clock 80000000 Hz, 174 clocks a bit",
+        "stage 2 answered sync byte 1",
+    };
+    ASSERT_GE(peer.trace.size(), expected.size() + 10);
+    EXPECT_EQ(std::vector<std::string>(peer.trace.begin(), peer.trace.begin() + expected.size()),
+              expected);
+    EXPECT_EQ(std::vector<std::string>(peer.trace.end() - 3, peer.trace.end()),
+              (std::vector<std::string>{"packets taken: 8, sent again: 3",
+                                        "run frame (2048 longs) sent [sent]",
+                                        "RAM checksum good (stage 2)"}));
 }
 
 TEST_F(FastLoaderTest, AStage2ThatNeverAnswersEndsInTheRomProtocolSayingSo) {
