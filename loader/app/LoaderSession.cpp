@@ -5,6 +5,47 @@
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// What the upload's thread hands to the thread that shows its progress: each
+// change of the bar, and that it has ended.
+struct ProgressQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<int, int32_t>> updates; // value and stage, in their order
+    std::pair<int, int32_t> last{-1, -2};
+    bool finished = false;
+};
+
+// The progress callback on the upload's thread.
+void QueueProgress(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
+    if (stage == PropLoader::STAGE_ERROR) {
+        return;
+    }
+    auto* queue = static_cast<ProgressQueue*>(user);
+    const std::pair<int, int32_t> update{
+        stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total), stage};
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (update != queue->last) {
+        queue->last = update;
+        queue->updates.push_back(update);
+        queue->changed.notify_one();
+    }
+}
+
+// How often the display takes its events and its Cancel is looked at.
+constexpr std::chrono::milliseconds DISPLAY_PERIOD{20};
+
+} // namespace
+
 void LoaderSession::NewLoader() {
     Drop();
     loader = std::make_unique<PropLoader>();
@@ -22,16 +63,48 @@ void LoaderSession::Connect() {
 
 wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
                                const wxString& message) {
+    ProgressQueue queue;
+    loader->progressCallback = QueueProgress;
+    loader->progressUser = &queue;
     progress = ui.OpenProgress(parent, message);
     const uint64_t start = NowMilliseconds();
-    try {
-        loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
-                                     : PropLoader::COMMAND_RAM_RUN);
-    } catch (...) {
-        progress.reset();
-        throw;
+    const int32_t command =
+        programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN;
+    std::exception_ptr failure;
+    std::thread worker([this, command, &queue, &failure] {
+        try {
+            loader->Upload(command);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.finished = true;
+        queue.changed.notify_one();
+    });
+    for (bool finished = false; !finished;) {
+        std::deque<std::pair<int, int32_t>> updates;
+        {
+            std::unique_lock<std::mutex> lock(queue.mutex);
+            queue.changed.wait_for(lock, DISPLAY_PERIOD,
+                                   [&] { return queue.finished || !queue.updates.empty(); });
+            updates.swap(queue.updates);
+            finished = queue.finished;
+        }
+        for (const auto& [value, stage] : updates) {
+            progress->Update(value, PropLoader::StageName(stage));
+        }
+        progress->HandleEvents();
+        if (progress->WasCancelled()) {
+            loader->Cancel();
+        }
     }
+    worker.join();
     progress.reset();
+    loader->progressCallback = ProgressToDialog;
+    loader->progressUser = this;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
 }
 

@@ -32,7 +32,10 @@ struct LoaderSession {
 
     // Uploads the loaded image to the chip's RAM, or has it programmed into
     // the EEPROM, with a progress display opened through ui that is closed
-    // again however the upload ends. Returns the closing line ("Done: ...").
+    // again however the upload ends. The upload runs on a worker thread while
+    // this one keeps the display current and handling its events, so its
+    // Cancel stops the upload within tens of milliseconds at any moment.
+    // Returns the closing line ("Done: ...").
     wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
 
     // Closes the device (releasing its modem lines) and forgets the

@@ -2,6 +2,7 @@
 
 #include "loader/app/LoaderTexts.h"
 
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
@@ -28,6 +29,12 @@ public:
 
     void Update(int value, const wxString& message) override { dialog->Update(value, message); }
     bool WasCancelled() override { return dialog->WasCancelled(); }
+    // The window brings its own event loop when no main loop runs.
+    void HandleEvents() override {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            loop->Yield(true);
+        }
+    }
 
 private:
     wxProgressDialog* dialog;
