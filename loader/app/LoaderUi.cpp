@@ -29,10 +29,13 @@ public:
 
     void Update(int value, const wxString& message) override { dialog->Update(value, message); }
     bool WasCancelled() override { return dialog->WasCancelled(); }
-    // The window brings its own event loop when no main loop runs.
+    // What the window's own updates take: paints, clicks and keys. Idle
+    // time is left out, as it would delete a closed progress window whose
+    // event loop (the window brings its own when no main loop runs) may still
+    // be the active one.
     void HandleEvents() override {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            loop->Yield(true);
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
         }
     }
 
