@@ -3,6 +3,7 @@
 
 #include "LoaderTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ Outcome Start(const std::string& program, const std::string& args, bool display 
 }
 
 const std::string SIM = PROPFLASH_SIM;
+
+// propflash_sim on a virtual clock: the loader still waits the board's
+// seconds of EEPROM programming, but they pass in no real time.
+Outcome StartOnVirtualClock(const std::string& args, bool display = false) {
+    return Start("env", "PROPFLASH_SIM_CLOCK=virtual '" + SIM + "' " + args, display);
+}
+
+// Real seconds since start.
+double SecondsSince(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
 
 class TerminalModeTest : public testing::Test {
@@ -117,8 +129,12 @@ TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
-    Outcome run = Start(SIM, "-e '" + image + "'");
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = StartOnVirtualClock("-e '" + image + "'");
+    EXPECT_LT(SecondsSince(start), 3.0);
     EXPECT_EQ(run.status, 0) << run.err;
+    // The board took its time: 0.1 s checksum, 4.0 s program, 1.3 s verify.
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     size_t ram = run.err.find("Uploading to RAM");
     size_t program = run.err.find("Programming EEPROM");
     size_t verify = run.err.find("Verifying EEPROM");
@@ -175,8 +191,11 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
 // With a display a successful command-line upload shows its progress window
 // and ends by itself, with status 0.
 TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
-    Outcome run = Start(SIM, "-e '" + image + "'", true);
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = StartOnVirtualClock("-e '" + image + "'", true);
+    EXPECT_LT(SecondsSince(start), 3.0);
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
 }
