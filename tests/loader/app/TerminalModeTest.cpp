@@ -145,6 +145,13 @@ TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
     EXPECT_NE(run.out.find("EEPROM programmed with the image"), std::string::npos) << run.out;
 }
 
+// A process substitution hands the image over through a pipe.
+TEST_F(TerminalModeTest, ReadsTheImageFromAPipe) {
+    Outcome run = Start("bash", "-c \"'" + SIM + "' <(cat '" + image + "')\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
+}
+
 // Each failure's text on standard error, and its cause in the exit status.
 TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     struct Case {
