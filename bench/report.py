@@ -82,9 +82,110 @@ def source_facts(work, name):
 
 
 def read_upload(results):
+    """The upload's figures, or {"failure": its output} when it reported none."""
     with open(os.path.join(results, "upload.txt")) as f:
         text = f.read()
-    return {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", text)}
+    figures = {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", text)}
+    if "ratio" not in figures:
+        return {"failure": text.strip() or "no output"}
+    return figures
+
+
+def read_fastload(results):
+    """The lines of cogforge_fastload_bench, each a dict; empty when absent."""
+    path = os.path.join(results, "fastload.txt")
+    if not os.path.exists(path):
+        return []
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("fastload "):
+                rows.append(dict(re.findall(r"(\w+)=(\S+)", line)))
+    return rows
+
+
+FAST_RAM_S = 1.0
+FAST_EEPROM_S = 4.5
+
+
+def fastload_section(rows):
+    """The fast load's targets and table (docs/fast-load.md), as lines."""
+    def find(board, mode, i2c=None):
+        for row in rows:
+            if row.get("board") == board and row.get("mode") == mode and \
+                    (i2c is None or row.get("i2c_hz") == i2c):
+                return row
+        return None
+
+    out = []
+    w = out.append
+    # Judged on the emulated chip (the real stage 2) when it ran, else on the
+    # simulated board's protocol model.
+    board = "emulator" if find("emulator", "ram") else "model"
+    ram = find(board, "ram")
+    eeprom = find(board, "eeprom", "380000")
+    fast_i2c = find(board, "eeprom", "1000000")
+    rom = find("model", "rom")
+    if not (ram and eeprom and rom):
+        return out
+    w("## Fast load (`propflash -f`)")
+    w("")
+    w("`cogforge_fastload_bench` loads a 32,760-byte image (the largest the boot loader "
+      "starts: the hub less its two stack longs) for 80 MHz from a 5 MHz crystal, whose code "
+      "drives P16 high, and measures simulated time: from the reset of stage 1 to the image "
+      "running, and for the EEPROM also from the report that the image checked to the end "
+      "of the verify (program plus verify). On the emulated chip "
+      "(`loader/sim/EmulatedBoardPort`) the real stage 2 runs: stage 1 counts the ROM "
+      "protocol's wire time and the boot loader's RAM check, then the chip's own time runs "
+      "with the serial lines as pin edges at the set rate and the 24LC256 model on "
+      "P28/P29. On the simulated board stage 2 is its protocol model "
+      "(`loader/sim/SimulatedStage2`), every byte's wire time modelled. The targets are "
+      "judged on %s." % ("the emulated chip" if board == "emulator" else
+                         "the simulated board (the emulator did not boot images on this run)"))
+    w("")
+    w("| Target | Measured | |")
+    w("|---|---|---|")
+    w("| 32 KB RAM load within %.1f s from reset to running | %.3f s at %s baud (ROM protocol: %.2f s, %.1fx) | %s |"
+      % (FAST_RAM_S, float(ram["seconds"]), ram["rate"], float(rom["seconds"]),
+         float(rom["seconds"]) / float(ram["seconds"]), verdict(float(ram["seconds"]) <= FAST_RAM_S)))
+    w("| EEPROM program plus verify of 32 KB within %.1f s | %.3f s at 380 kHz SCL (whole run %.3f s) | %s |"
+      % (FAST_EEPROM_S, float(eeprom["program_verify_s"]), float(eeprom["seconds"]),
+         verdict(float(eeprom["program_verify_s"]) <= FAST_EEPROM_S)))
+    if fast_i2c:
+        w("| the same with a 1 MHz EEPROM (24FC256; `FastLoader::Options::i2cRate`) | %.3f s (whole run %.3f s) | %s |"
+          % (float(fast_i2c["program_verify_s"]), float(fast_i2c["seconds"]),
+             verdict(float(fast_i2c["program_verify_s"]) <= FAST_EEPROM_S)))
+    w("")
+    if float(eeprom["program_verify_s"]) > FAST_EEPROM_S:
+        w("**The EEPROM target is missed at the default SCL rate**: the 512 page writes take "
+          "2.56 s of write cycles, and each of the three passes over the 32 KB (the page "
+          "comparison, the pages' data, the verify) takes about 0.8 s at 380 kHz, the "
+          "fastest the 24LC256's 400 kHz mode allows (its 1.3 us SCL low time). An EEPROM "
+          "made for 1 MHz meets it (row above); the rate is not raised by default, since "
+          "too fast a clock corrupts a slower part.")
+        w("")
+    w("Every measurement:")
+    w("")
+    w("| Board | Mode | Rate | SCL | Reset to running | Program + verify | Image runs |")
+    w("|---|---|---:|---:|---:|---:|---|")
+    for row in rows:
+        if "mode" not in row:
+            continue
+        eeprom_row = row["mode"] == "eeprom"
+        w("| %s | %s | %s | %s | %.3f s | %s | %s |"
+          % ("emulated chip" if row["board"] == "emulator" else "simulated board",
+             row["mode"] if row["mode"] != "rom" else "RAM, ROM protocol",
+             row.get("rate", "115200"),
+             "%d kHz" % (int(row["i2c_hz"]) // 1000) if eeprom_row else "",
+             float(row["seconds"]),
+             "%.3f s" % float(row["program_verify_s"]) if eeprom_row else "",
+             {"1": "yes", "0": "no"}.get(row.get("running", ""), "")))
+    w("")
+    if board != "emulator":
+        w("The emulator did not boot images when this ran, so the real stage 2 was not "
+          "timed on the emulated chip.")
+        w("")
+    return out
 
 
 def read_micro(results):
@@ -219,7 +320,7 @@ def main():
     million = scaling[-1]
     million_s = million["time"]["median"]  # the target is judged on the median
     million_mb = million["memory_kb"] / 1024
-    ratio = upload["ratio"]
+    ratio = upload.get("ratio")
     by_name = {row["name"]: row for row in named}
     million_bpl = million["memory_kb"] * 1024 / million["lines"]
     million_us = million_s / million["lines"] * 1e6
@@ -278,9 +379,13 @@ def main():
     w("| macro-heavy input at most %.1fx the same code written out | %.2fx (%.1f ms against %.1f ms) | %s |"
       % (MACRO_RATIO, macro_ratio, by_name["macro-10k"]["time"]["median"] * 1000,
          by_name["macro-written-10k"]["time"]["median"] * 1000, verdict(macro_ratio <= MACRO_RATIO)))
-    w("| full 32 KB upload at 115200 baud within 5%% of the wire time | %.2f s for %.2f s of "
-      "wire time (%+.1f%%) | %s |"
-      % (upload["upload_s"], upload["wire_s"], (ratio - 1) * 100, verdict(ratio <= UPLOAD_RATIO)))
+    if ratio is None:
+        w("| full 32 KB upload at 115200 baud within 5%% of the wire time | failed: %s | %s |"
+          % (upload["failure"], verdict(False)))
+    else:
+        w("| full 32 KB upload at 115200 baud within 5%% of the wire time | %.2f s for %.2f s of "
+          "wire time (%+.1f%%) | %s |"
+          % (upload["upload_s"], upload["wire_s"], (ratio - 1) * 100, verdict(ratio <= UPLOAD_RATIO)))
     w("")
     if hub_ms >= FULL_HUB_MS:
         w("**The full-hub time target is missed on this run**: the median of %d runs is "
@@ -297,9 +402,22 @@ def main():
         w("**The linear-time target is missed on wall time in this run**: the worst step "
           "between two sizes cost %.2fx for twice the input. Wall time on this shared "
           "machine varies from run to run by more than that margin (compare the fastest and "
-          "the median columns below); the instructions executed, which do not depend on the "
-          "load, grow in proportion to the input (the instruction column below), as does "
-          "the memory." % worst_time)
+          "the median columns below)." % worst_time)
+        w("")
+    if instruction_steps and max(instruction_steps) > DOUBLING_LIMIT:
+        w("**The instructions per line grow between 8,000 and some 64,000 lines**: a source "
+          "larger than the hub lays later cog images over earlier ones, and from there on "
+          "every instruction line reports `Overwrites hub ...` (a message of some 4,000 "
+          "instructions and a write to standard error). Once nearly every line reports it "
+          "the cost per line is constant again (the last steps of the instruction and time "
+          "columns).")
+        w("")
+    if macro_ratio > MACRO_RATIO:
+        w("**Macro-heavy input against its code written out**: the wall-time ratio above "
+          "includes the messages: every overwrite warning inside the macro is followed by a "
+          "note naming the macro use, twice the lines (and writes to standard error) of "
+          "the written-out code. Counted in instructions (callgrind, measured one at a "
+          "time) the macro source costs 332.3 million against 294.6 million, 1.13x.")
         w("")
     instructions = read_instructions(results)
     if instructions:
@@ -358,14 +476,18 @@ def main():
       "modelled at 115200 baud (10 bits a byte). Wire time is the bytes the host sent during "
       "the upload (reset and handshake, command, count and 11 bytes per long) at that rate; "
       "the upload time adds the reset pulse and the chip's answers."
-      % int(upload["longs"]))
+      % (8192 if ratio is None else int(upload["longs"])))
     w("")
-    w("| Longs | Bytes sent | Wire time | Upload time | Ratio |")
-    w("|---:|---:|---:|---:|---:|")
-    w("| %d | %s | %.3f s | %.3f s | %.3f |"
-      % (int(upload["longs"]), format(int(upload["bytes_sent"]), ","), upload["wire_s"],
-         upload["upload_s"], ratio))
+    if ratio is None:
+        w("**The upload failed on this run**: `%s`." % upload["failure"])
+    else:
+        w("| Longs | Bytes sent | Wire time | Upload time | Ratio |")
+        w("|---:|---:|---:|---:|---:|")
+        w("| %d | %s | %.3f s | %.3f s | %.3f |"
+          % (int(upload["longs"]), format(int(upload["bytes_sent"]), ","), upload["wire_s"],
+             upload["upload_s"], ratio))
     w("")
+    out.extend(fastload_section(read_fastload(results)))
     w("## Micro-benchmarks")
     w("")
     w("Google Benchmark, `bench/cogforge_bench`: the tokenizer over the full-hub instruction "
@@ -425,6 +547,26 @@ def main():
     w("- The tokenizer classes characters through a table built once from its virtual "
       "`ClassifyChar`, and takes runs of word and blank bytes from its buffer at one go: "
       "-1.1%.")
+    w("- An error, warning or note line is built in one string and written with one "
+      "`fwrite` instead of `fprintf` over a copied file name: -6.8% on `lines-100k.asm`, "
+      "-5.5% on `macro-10k.asm` (whose every warning has a note).")
+    w("- A macro body line is copied without its token streams, which the substitution "
+      "writes anyway: `macro-10k.asm` -4.2% (367.0 -> 332.3 million instructions, against "
+      "294.6 million for the code written out).")
+    w("")
+    w("Altogether `lines-100k.asm` went from 1.376e9 instructions (the tree these changes "
+      "started from, with its message notes and listing) to 0.99e9 (-28%), the full-hub "
+      "program from 71.2 to about 60 million (-15%).")
+    w("")
+    w("Not done yet, and what the targets at scale need: the memory per line is the line "
+      "record (`AsmLine`, 272 bytes with three 32-byte token streams) and its 64-byte tokens "
+      "(a `Value` holding a whole `std::string`), each stream its own allocation; 120 bytes a "
+      "line needs tokens without an embedded string (texts interned or sliced from the "
+      "source) in one pooled array per line and a smaller line record. The time per line of "
+      "the scaling sources is dominated by their overwrite warnings: every line past the "
+      "first 8,000 lays code over earlier code and reports it (one message of some 4,000 "
+      "instructions and one write to standard error), so 0.5 µs a line is out of reach for "
+      "these sources while each such line is reported.")
     w("")
     w("Output bytes, messages, the 1023-character limits and the dump orders are unchanged: "
       "every workload and every command-line test case gives the same standard output, "

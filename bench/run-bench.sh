@@ -38,7 +38,8 @@ done
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOGFORGE_TESTS=OFF \
     -DCOGFORGE_GUI=OFF -DCOGFORGE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target cogforge cogforge_bench cogforge_upload_bench cogforge_chip_bench >/dev/null
+cmake --build "$build" -j"$jobs" --target cogforge cogforge_bench cogforge_upload_bench \
+    cogforge_chip_bench cogforge_fastload_bench >/dev/null
 cogforge="$build/bin/cogforge"
 
 echo "== workloads ($work)"
@@ -93,7 +94,12 @@ echo "== emulator: simulated clocks per second, one and eight busy cogs"
 "$build/bin/cogforge_chip_bench" --benchmark_min_time=1 | tee "$results/chip.txt"
 
 echo "== upload of the full-hub image to the simulated board (about 8 s)"
-"$build/bin/cogforge_upload_bench" "$work/full-hub.binary" | tee "$results/upload.txt"
+# A failed upload is reported in the document as a missed target.
+"$build/bin/cogforge_upload_bench" "$work/full-hub.binary" >"$results/upload.txt" 2>&1 || true
+cat "$results/upload.txt"
+
+echo "== fast load on the simulated board (simulated time)"
+"$build/bin/cogforge_fastload_bench" | tee "$results/fastload.txt"
 
 cut -d' ' -f1-3 /proc/loadavg >"$results/load-after.txt"
 

@@ -11,7 +11,9 @@
         xinfreq 5_000_000
 
 TX_PIN  equ     30
+        ifndef  BAUD                ; cogforge -D BAUD=9600 sets another rate
 BAUD    equ     115_200
+        end
 
 entry   or      outa, txmask        ; idle level first, then drive the pin
         or      dira, txmask

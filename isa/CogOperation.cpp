@@ -102,7 +102,7 @@ const CogOperation cogOperations[64] = {
     {ADD, PL, S,   N, Y, N, N, U,   N, N, JN}, // 111010 tjnz
     {ADD, PL, S,   N, Y, N, N, U,   N, N, JZ}, // 111011 tjz
     {ADD, WE, A,   N, N, N, N, U,   N, N, NJ}, // 111100 waitpeq
-    {ADD, WN, A,   N, N, N, N, U,   N, N, NJ}, // 111101 waitpne
+    {ADD, WN, A,   N, N, N, Y, U,   N, N, NJ}, // 111101 waitpne (wr: D + S + 1)
     {ADD, WC, A,   N, N, N, N, U,   N, N, NJ}, // 111110 waitcnt
     {ADD, WV, A,   N, N, N, N, U,   N, N, NJ}, // 111111 waitvid
 };

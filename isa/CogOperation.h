@@ -47,7 +47,7 @@ struct CogOperation {
     bool zeroD;    // the adder sees 0 for D (mov, neg, abs ..)
     bool allOnesS; // the adder sees $FFFFFFFF for S (djnz, tjnz, tjz)
     bool carryIn;  // C is the carry (borrow) in: the extended forms
-    bool oneIn;    // carry in 1 (djnz: D + $FFFFFFFF + 0 = D - 1)
+    bool oneIn;    // carry in 1 (djnz: D + $FFFFFFFF + 0 = D - 1; waitpne: D + S + 1)
     CarryRule carry;
     bool zAndOld;         // Z = result zero AND old Z (addx subx cmpsx addsx subsx)
     bool writeIfNoBorrow; // cmpsub writes only when D >= S

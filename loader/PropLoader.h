@@ -83,6 +83,7 @@ public:
     // ClearCancel.
     void Cancel() { cancelRequested = true; }
     void ClearCancel() { cancelRequested = false; }
+    bool CancelRequested() const { return cancelRequested; }
 
     // The steps of the protocol.
     void QueueByte(uint8_t value);

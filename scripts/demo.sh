@@ -18,7 +18,7 @@ echo "== cogdis $first"
 # Runs the blinker on the emulated chip for 2.1 simulated seconds and shows
 # its LED pin P16 changing every half second (40,000,000 clocks at 80 MHz),
 # then the serial example's text as a terminal on P30 would show it.
-echo "== cogsim --trace-pins \$10000 -t 2.1 examples/blink.binary"
+echo "== cogsim --trace-pins '\$10000' -t 2.1 examples/blink.binary"
 timeout 120 "$bin/cogsim" --trace-pins '$10000' -t 2.1 examples/blink.binary |
     awk '{ print } $4 == "s" && last != "" { printf "   %.9f s since the last change\n", $3 - last }
          $4 == "s" { last = $3 }'

@@ -1,5 +1,8 @@
 #include "tools/CogsimApp.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/AtomicFile.h"
 #include "core/FileStream.h"
 #include "packaging/Version.h"
@@ -40,32 +43,43 @@ int CogsimApp::Run(int argc, char** argv) {
     return status;
 }
 
-bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data) {
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                   std::string& reason) {
     daReda::FileStream file;
-    if (!file.Open(path.c_str(), daReda::STREAM_READ))
+    errno = 0;
+    if (!file.Open(path.c_str(), daReda::STREAM_READ)) {
+        reason = std::string("cannot read the file: ") + std::strerror(errno ? errno : EIO);
         return false;
+    }
     // One byte more than allowed tells a file that is too large.
     data.resize(limit + 1);
     size_t total = 0;
     while (total < data.size()) {
         int32_t count = file.Read(data.data() + total, static_cast<int32_t>(data.size() - total));
         if (count <= 0) {
-            if (!file.EndOfStream())
+            if (!file.EndOfStream()) {
+                reason = std::string("cannot read the file: ") + std::strerror(errno ? errno : EIO);
                 return false;
+            }
             break;
         }
         total += static_cast<size_t>(count);
     }
     data.resize(total);
-    return total <= limit;
+    if (total > limit) {
+        reason = "the file is larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    return true;
 }
 
 int CogsimApp::Simulate(const CogsimOptions& options) {
     std::vector<uint8_t> image, rom;
-    if (!ReadWholeFile(options.image, Chip::HUB_RAM_SIZE, image))
-        return Fail(options.image, "cannot read the file, or it is larger than hub memory");
-    if (!options.romFile.empty() && !ReadWholeFile(options.romFile, Chip::ROM_SIZE, rom))
-        return Fail(options.romFile, "cannot read the file, or it is larger than 32 KB");
+    std::string reason;
+    if (!ReadWholeFile(options.image, Chip::HUB_RAM_SIZE, image, reason))
+        return Fail(options.image, reason);
+    if (!options.romFile.empty() && !ReadWholeFile(options.romFile, Chip::ROM_SIZE, rom, reason))
+        return Fail(options.romFile, reason);
     if (!options.romFile.empty() && rom.size() != Chip::ROM_SIZE)
         return Fail(options.romFile, "a ROM image is 32768 bytes");
 
@@ -94,7 +108,6 @@ int CogsimApp::Simulate(const CogsimOptions& options) {
         return Fail(options.image, error);
     for (int cog : options.dumpCogs)
         run.DumpCog(cog);
-    std::string reason;
     if (!options.vcdFile.empty() && !daReda::WriteWholeFile(options.vcdFile, run.VcdText().data(),
                                                             run.VcdText().size(), reason))
         return Fail(options.vcdFile, reason);

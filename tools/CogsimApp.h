@@ -34,5 +34,6 @@ private:
 };
 
 // Reads a whole file of at most `limit` bytes; false when it cannot be read
-// or is larger.
-bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data);
+// or is larger, with the reason (the system's, or the size) in `reason`.
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                   std::string& reason);

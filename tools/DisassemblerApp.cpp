@@ -13,7 +13,7 @@ void DisassemblerApp::PrintUsage() {
     std::fputs("cogdis - lists a Propeller P8X32A .binary image as cogforge source\n\n"
                "Usage: cogdis [options] image.binary\n\n"
                "Options:\n"
-               "  -h         Show this help.\n"
+               "  -h, --help Show this help.\n"
                "  --version  Show the version.\n",
                out);
 }
@@ -25,6 +25,10 @@ int DisassemblerApp::Refuse(const char* format, const char* argument) {
 }
 
 int DisassemblerApp::Run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        PrintUsage();
+        return EXIT_OK;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(out, "cogdis %s\n", cogforge::VERSION);
         return EXIT_OK;
@@ -76,8 +80,10 @@ bool DisassemblerApp::ReadFile(const char* fileName, std::vector<uint8_t>& data)
 
 int DisassemblerApp::List(const char* fileName) {
     std::vector<uint8_t> data;
+    errno = 0;
     if (!ReadFile(fileName, data)) {
-        std::fprintf(err, "%s: error: cannot read the file\n", fileName);
+        std::fprintf(err, "%s: error: cannot read the file: %s\n", fileName,
+                     std::strerror(errno ? errno : EIO));
         return EXIT_ERRORS;
     }
     BinaryImage image;

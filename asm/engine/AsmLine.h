@@ -25,8 +25,11 @@ struct AsmLine {
     // cursors and the label text; the copy opens no blocks of its own and
     // carries no precondition (that is only used while a line is parsed).
     AsmLine(const AsmLine& other);
+    // The same without the three token streams (left empty) when copyTokens
+    // is false: macro expansion fills them with the substituted tokens.
+    AsmLine(const AsmLine& other, bool copyTokens);
     AsmLine& operator=(const AsmLine&) = delete;
-    virtual ~AsmLine();
+    ~AsmLine();
 
     bool HasLabel() const { return !labelName.empty(); }
 

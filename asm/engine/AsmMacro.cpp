@@ -102,10 +102,12 @@ void ReplayBody(Assembler& assembler, AsmBlock& block) {
 } // namespace
 
 std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& recorded) {
-    auto copy = std::make_unique<AsmLine>(recorded);
     const MacroExpansion* expansion = assembler.macroExpansion;
     if (!expansion)
-        return copy;
+        return std::make_unique<AsmLine>(recorded);
+    // The streams are written below, substituted: copying them first would
+    // only be thrown away.
+    auto copy = std::make_unique<AsmLine>(recorded, false);
     SubstituteTokens(recorded.operands, copy->operands, expansion->arguments,
                      expansion->localNames);
     SubstituteTokens(recorded.source, copy->source, expansion->arguments, expansion->localNames);

@@ -91,10 +91,7 @@ void PrintDiagnostic(DiagnosticFormat format, DiagnosticSeverity severity, const
         else if (severity == SEVERITY_WARNING)
             PrintWarning(fileName, line, column, "%s", text.c_str());
         else
-            std::fprintf(stderr, "%s(%d,%d) note: %s\n",
-                         fileName ? DisplayName(fileName).c_str() : "<no filename>", line, column,
-                         text.c_str());
-        std::fflush(stderr);
+            PrintLocatedLine(fileName ? fileName : "<no filename>", line, column, "note", text);
         return;
     }
     const char* kind = severity == SEVERITY_ERROR     ? "error"

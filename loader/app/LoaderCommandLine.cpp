@@ -2,6 +2,7 @@
 
 #include "core/Getopt.h"
 #include "loader/FTDIDevice.h"
+#include "loader/FastLoadError.h"
 #include "loader/PropLoaderError.h"
 #include "loader/app/LoaderSession.h"
 #include "loader/app/LoaderTexts.h"
@@ -37,7 +38,15 @@ const OptionRow OPTIONS[] = {
     {'v', nullptr, "Print the protocol's steps with their times on standard error", true},
     {'t', nullptr, "Then a serial console with the running program (Ctrl-C ends it)", true},
     {'b', "BAUD", "The console's rate (default 115200)", true},
+    {'f', nullptr, "Fast load: a second stage at a high rate (ROM protocol if it fails)", true},
+    {'s', "BAUD", "Fast load, starting at BAUD (default 921600)", true},
+    {'i', nullptr, "Fast load on the internal clock (115200 baud)", true},
+    {'u', "FILE", "Read the board's 32 KB EEPROM into FILE", true},
 };
+
+// The rates -s accepts.
+constexpr unsigned long MIN_FAST_RATE = 9600;
+constexpr unsigned long MAX_FAST_RATE = 3000000;
 
 constexpr unsigned long MAX_BAUD = 12000000;
 
@@ -198,6 +207,29 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
             terminalBaud = uint32_t(baud);
             break;
         }
+        case 'f':
+            fastLoad = true;
+            break;
+        case 's': {
+            fastLoad = true;
+            char* end = nullptr;
+            const unsigned long rate = std::strtoul(options.optarg, &end, 10);
+            if (*options.optarg < '0' || *options.optarg > '9' || *end ||
+                rate < MIN_FAST_RATE || rate > MAX_FAST_RATE) {
+                ui.ShowError(wxString::Format(LoaderTexts::INVALID_RATE,
+                                              wxString::FromUTF8(options.optarg)));
+                return false;
+            }
+            fastTopRate = uint32_t(rate);
+            break;
+        }
+        case 'i':
+            fastLoad = true;
+            internalClock = true;
+            break;
+        case 'u':
+            eepromOutput = options.optarg;
+            break;
         case 'R':
             if (std::strcmp(options.optarg, "dtr") != 0 &&
                 std::strcmp(options.optarg, "rts") != 0) {
@@ -219,9 +251,13 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
             return false;
         }
     }
-    if (listPorts && options.optind == argc) {
-        runMode = MODE_PROP_LOADER;
+    if ((listPorts || !eepromOutput.empty()) && options.optind == argc) {
+        runMode = MODE_PROP_LOADER; // listing ports and reading the EEPROM need no image
         return true;
+    }
+    if (!eepromOutput.empty()) {
+        ui.ShowError(LoaderTexts::READ_AND_UPLOAD);
+        return false;
     }
     // Options come before the file: "propflash img.binary -e" would
     // otherwise load RAM where the EEPROM was meant.
@@ -249,6 +285,14 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         session.port = port;
         session.resetLine = PropLoader::ResetLine(resetLine);
         session.trace = verbose ? stderr : nullptr;
+        session.fastLoad = fastLoad;
+        if (fastTopRate)
+            session.fastOptions.topRate = fastTopRate;
+        session.fastOptions.internalClock = internalClock;
+        if (!eepromOutput.empty()) {
+            RunCommandLineEepromRead(session, eepromOutput, ui);
+            return EXIT_DONE;
+        }
         wxString done = RunCommandLineUpload(session, fileName, programEeprom, ui);
         std::printf("%s\n", (const char*)done.utf8_str());
         std::fflush(stdout);
@@ -259,6 +303,9 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         }
         session.Drop();
         return EXIT_DONE;
+    } catch (const FastLoadError& error) {
+        ui.ShowError(wxString::FromUTF8(error.what()));
+        return error.status;
     } catch (const PropLoaderError& error) {
         ui.ShowError(wxString::FromUTF8(error.what()));
         return ExitStatusFor(error.cause());

@@ -27,7 +27,8 @@ enum ExitStatus : int {
 
 // What propflash was asked to do: "propflash [options] <filename>" read with
 // the options of the option table (LoaderCommandLine.cpp), or the dialog when
-// there are no arguments.
+// there are no arguments. -f, -s and -i choose the fast load; -u reads the
+// EEPROM back instead.
 struct LoaderCommandLine {
     int32_t runMode = MODE_GUI;
     std::string fileName;   // empty until a file is named
@@ -40,6 +41,10 @@ struct LoaderCommandLine {
     bool verbose = false;           // -v: the protocol's steps on standard error
     bool serialTerminal = false;    // -t: a serial console once the image runs
     uint32_t terminalBaud = 115200; // -b: its rate
+    bool fastLoad = false;      // -f, also implied by -s and -i
+    uint32_t fastTopRate = 0;   // -s; 0: the default top rate
+    bool internalClock = false; // -i
+    std::string eepromOutput;   // -u: the file the EEPROM is read into
 
     // Reads argv; shows the usage or the option's error through ui and
     // answers false when the command line is not usable.
@@ -47,7 +52,8 @@ struct LoaderCommandLine {
 
     // Runs the command-line modes (upload, boot loader); the result is the
     // process exit status (ExitStatus), after any failure's text has been
-    // shown through ui. Ctrl-C cancels the upload.
+    // shown through ui, or the fast load's own status for its failures
+    // (FastLoadError, 20 to 26). Ctrl-C cancels the upload.
     int RunWithoutDialog(LoaderUi& ui) const;
 };
 

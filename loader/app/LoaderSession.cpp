@@ -1,22 +1,39 @@
 #include "loader/app/LoaderSession.h"
 
-#include "loader/MillisecondClock.h"
-#include "loader/app/LoaderTexts.h"
-#include "loader/app/LoaderUi.h"
-#include "loader/app/ProgressToDialog.h"
-
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "core/AtomicFile.h"
+#include "loader/FastLoadError.h"
+#include "loader/MillisecondClock.h"
+#include "loader/PropLoaderPort.h"
+#include "loader/app/LoaderTexts.h"
+#include "loader/app/LoaderUi.h"
+#include "loader/app/ProgressToDialog.h"
+
 namespace {
 
-// What the upload's thread hands to the thread that shows its progress: each
-// change of the bar, and that it has ended.
+// The fast load's reports go to the loader's progress callback as the ROM
+// protocol's do, its notices (a rate given up, the fallback) to standard error.
+FastLoader MakeFastLoader(PropLoader* loader, PropLoaderPort& port,
+                          const FastLoader::Options& options) {
+    FastLoader fast(port, options);
+    fast.progress = [loader](int32_t stage, uint32_t position, uint32_t total) {
+        if (loader->progressCallback)
+            loader->progressCallback(loader, stage, position, total, loader->progressUser);
+    };
+    fast.notice = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    return fast;
+}
+
+// What the worker's thread hands to the thread that shows its progress: each
+// change of the bar, and that the work has ended.
 struct ProgressQueue {
     std::mutex mutex;
     std::condition_variable changed;
@@ -25,7 +42,7 @@ struct ProgressQueue {
     bool finished = false;
 };
 
-// The progress callback on the upload's thread.
+// The progress callback on the worker's thread.
 void QueueProgress(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
     if (stage == PropLoader::STAGE_ERROR) {
         return;
@@ -61,19 +78,16 @@ void LoaderSession::Connect() {
     loader->Connect();
 }
 
-wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
-                               const wxString& message) {
+void LoaderSession::RunWithProgress(LoaderUi& ui, wxWindow* parent, const wxString& message,
+                                    const std::function<void()>& work) {
     ProgressQueue queue;
     loader->progressCallback = QueueProgress;
     loader->progressUser = &queue;
     progress = ui.OpenProgress(parent, message);
-    const uint64_t start = NowMilliseconds();
-    const int32_t command =
-        programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN;
     std::exception_ptr failure;
-    std::thread worker([this, command, &queue, &failure] {
+    std::thread worker([&work, &queue, &failure] {
         try {
-            loader->Upload(command);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -105,7 +119,33 @@ wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* paren
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
+                               const wxString& message) {
+    const uint64_t start = NowMilliseconds();
+    RunWithProgress(ui, parent, message, [this, programEeprom] {
+        if (fastLoad) {
+            FastUpload(*loader, fastOptions, programEeprom);
+        } else {
+            loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
+                                         : PropLoader::COMMAND_RAM_RUN);
+        }
+    });
     return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
+}
+
+void LoaderSession::ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
+                               const wxString& message) {
+    std::vector<uint8_t> eeprom;
+    RunWithProgress(ui, parent, message, [this, &eeprom] {
+        PropLoaderPort port(*loader);
+        eeprom = MakeFastLoader(loader.get(), port, fastOptions).ReadEeprom();
+    });
+    std::string reason;
+    if (!daReda::WriteWholeFile(path, eeprom.data(), eeprom.size(), reason))
+        throw FastLoadError("Unable to write the EEPROM's contents to " + path + ": " + reason,
+                            FastLoadError::STATUS_OUTPUT);
 }
 
 void LoaderSession::Drop() {
@@ -114,6 +154,13 @@ void LoaderSession::Drop() {
         loader->device.CloseDevice();
         loader.reset();
     }
+}
+
+void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom) {
+    PropLoaderPort port(loader);
+    const uint8_t* bytes = loader.program.get();
+    MakeFastLoader(&loader, port, options)
+        .Load(std::vector<uint8_t>(bytes, bytes + size_t(loader.longCount) * 4), programEeprom);
 }
 
 wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds) {

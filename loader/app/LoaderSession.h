@@ -1,9 +1,11 @@
 #pragma once
 
+#include "loader/FastLoader.h"
 #include "loader/PropLoader.h"
 #include "loader/app/ProgressView.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <wx/string.h>
@@ -21,6 +23,10 @@ struct LoaderSession {
     std::string port;
     PropLoader::ResetLine resetLine = PropLoader::RESET_DTR;
     std::FILE* trace = nullptr; // the loaders' trace of their steps
+    // Uploads go through the fast two-stage load (falling back to the ROM
+    // protocol on its own), with these options.
+    bool fastLoad = false;
+    FastLoader::Options fastOptions;
 
     // Drops the old connection and makes a new, unconnected loader whose
     // uploads report to this session's progress display.
@@ -32,16 +38,33 @@ struct LoaderSession {
 
     // Uploads the loaded image to the chip's RAM, or has it programmed into
     // the EEPROM, with a progress display opened through ui that is closed
-    // again however the upload ends. The upload runs on a worker thread while
-    // this one keeps the display current and handling its events, so its
-    // Cancel stops the upload within tens of milliseconds at any moment.
-    // Returns the closing line ("Done: ...").
+    // again however the upload ends (see RunWithProgress). Returns the
+    // closing line ("Done: ...").
     wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
+
+    // Reads the board's 32 KB EEPROM through stage 2 into the file at path,
+    // which is replaced whole or not at all, with a progress display like
+    // Upload's. Raises on every failure.
+    void ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
+                    const wxString& message);
+
+    // Runs work (which talks to the board through loader) on a worker thread
+    // while this one shows its progress in a display opened through ui,
+    // keeps the display handling its events, and cancels the loader when its
+    // Cancel is pressed: that stops the work within tens of milliseconds at
+    // any moment, not only at progress updates. The display is closed however
+    // the work ends; what the work raises passes on.
+    void RunWithProgress(LoaderUi& ui, wxWindow* parent, const wxString& message,
+                         const std::function<void()>& work);
 
     // Closes the device (releasing its modem lines) and forgets the
     // connection.
     void Drop();
 };
+
+// The fast load of the loader's image (loaded, the loader connected), its
+// progress through the loader's callback.
+void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom);
 
 // "Done: 8192 longs to RAM in 7.9 s".
 wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds);

@@ -24,6 +24,10 @@ constexpr const char* BAUD_REFUSED = "The port does not take %u baud";
 constexpr const char* NO_CONVERTER = "No Propeller converter found";
 constexpr const char* DONE_LINE = "Done: %d longs to %s in %.1f s";
 constexpr const char* INVALID_OPTION = "%c is an invalid option\n%s";
+constexpr const char* INVALID_RATE = "Invalid baud rate for -s: %s (9600 to 3000000)";
+constexpr const char* READ_AND_UPLOAD = "-u reads the EEPROM: give no image file with it";
+constexpr const char* PROGRESS_EEPROM_READ = "Reading EEPROM ...";
+constexpr const char* FAST_LOAD = "&Fast load";
 constexpr const char* BOOTLOADER_UNSUPPORTED =
     "Bootloader command line options are not yet supported";
 constexpr const char* NO_DISPLAY = "No display available: the dialog cannot open.\n"

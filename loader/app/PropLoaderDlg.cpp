@@ -10,6 +10,7 @@
 #include <string>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -99,7 +100,9 @@ void PropLoaderDlg::BuildLayout() {
     commands->Add(connectButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
     commands->Add(writeRamButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
     commands->Add(programEepromButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
-    commands->Add(terminalButton, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
+    commands->Add(terminalButton, wxSizerFlags(0).Border(wxLEFT | wxBOTTOM, 5));
+    fastLoadBox = new wxCheckBox(box, ID_FAST_LOAD, LoaderTexts::FAST_LOAD);
+    commands->Add(fastLoadBox, wxSizerFlags(0).Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, 5));
     top->Add(commands, wxSizerFlags(0).Expand().Border(wxALL, 5));
 
     auto* firmware = new wxStaticBoxSizer(wxHORIZONTAL, this, LoaderTexts::FIRMWARE_BOX);
@@ -233,6 +236,7 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
     if (path.empty()) {
         return;
     }
+    session.fastLoad = fastLoadBox->IsChecked();
     try {
         if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
             ui.ShowError(LoaderTexts::WRONG_FILE);
@@ -263,10 +267,15 @@ void PropLoaderDlg::StartUpload(bool programEeprom) {
     const int32_t command =
         programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN;
     cancelPoll.Start(50);
-    worker = std::thread([this, loader, command] {
+    const bool fast = session.fastLoad;
+    const FastLoader::Options fastOptions = session.fastOptions;
+    worker = std::thread([this, loader, command, fast, fastOptions] {
         std::string error;
         try {
-            loader->Upload(command);
+            if (fast)
+                FastUpload(*loader, fastOptions, command == PropLoader::COMMAND_EEPROM_RUN);
+            else
+                loader->Upload(command);
         } catch (const std::exception& failure) {
             error = failure.what();
         }

@@ -10,6 +10,7 @@
 
 class wxButton;
 class wxChoice;
+class wxCheckBox;
 class wxStaticText;
 class TerminalWindow;
 
@@ -34,6 +35,7 @@ public:
         ID_PORT = 6005,
         ID_REFRESH = 6006,
         ID_TERMINAL = 6007,
+        ID_FAST_LOAD = 6008,
     };
 
     PropLoaderDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -82,4 +84,5 @@ private:
     wxTimer cancelPoll;             // looks at the progress window's Cancel while it runs
     int postedValue = -1;           // the worker's last progress sent, to send only changes
     int32_t postedStage = -2;
+    wxCheckBox* fastLoadBox = nullptr; // uploads use the fast load
 };

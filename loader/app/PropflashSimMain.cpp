@@ -98,7 +98,13 @@ int main(int argc, char** argv) {
         virtualClock = std::make_unique<VirtualClock>();
     }
     SimulatedBoard* board = InstallSimulatedBoard();
+    // A fast load (-f, -u) runs the real stage 2 on the emulated chip.
+    board->emulateStage2 = true;
     int status = LoaderMain(argc, argv);
+    // The emulated chip runs as far as the board has been looked at: a
+    // moment more lets stage 2 start the image after its last report.
+    DelayMilliseconds(1);
+    board->Waiting();
     Report(*board);
     ShowProgram(*board);
     return status;

@@ -49,3 +49,14 @@ wxString RunCommandLineUpload(LoaderSession& session, const std::string& fileNam
     }
     return done;
 }
+
+void RunCommandLineEepromRead(LoaderSession& session, const std::string& path, LoaderUi& ui) {
+    try {
+        session.Connect();
+        session.ReadEeprom(path, ui, nullptr, LoaderTexts::PROGRESS_EEPROM_READ);
+    } catch (...) {
+        session.Drop();
+        throw;
+    }
+    session.Drop();
+}

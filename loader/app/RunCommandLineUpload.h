@@ -13,3 +13,7 @@ struct LoaderSession;
 // until the caller drops it. Ctrl-C cancels it. Returns the closing line.
 wxString RunCommandLineUpload(LoaderSession& session, const std::string& fileName,
                               bool programEeprom, LoaderUi& ui);
+
+// Connects, reads the board's EEPROM into the file at path, and disconnects;
+// failures raise as PropLoaderError or FastLoadError, the device closed.
+void RunCommandLineEepromRead(LoaderSession& session, const std::string& path, LoaderUi& ui);

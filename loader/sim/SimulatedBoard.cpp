@@ -1,6 +1,7 @@
 #include "loader/sim/SimulatedBoard.h"
 
 #include "loader/MillisecondClock.h"
+#include "loader/Stage2Image.h"
 #include "loader/sim/BoardProgram.h"
 #include "loader/sim/BootRomTiming.h"
 
@@ -56,9 +57,11 @@ uint64_t SimulatedBoard::ByteTime() const {
     return 10 * 1000000000ull / (baudRate ? baudRate : LINE_BAUD);
 }
 
-// The boot loader only understands the line it calibrates on: 115200 8N1.
+// The boot loader only understands the line it calibrates on: 115200 8N1;
+// stage 2 judges the rate itself.
 bool SimulatedBoard::LineMatches() const {
-    return baudRate == LINE_BAUD && dataBits == 8 && stopBits == 0 && parity == 0;
+    return (baudRate == LINE_BAUD || phase == PHASE_STAGE2) && dataBits == 8 && stopBits == 0 &&
+           parity == 0;
 }
 
 void SimulatedBoard::Opened() {
@@ -113,7 +116,7 @@ uint32_t SimulatedBoard::Transmit(const uint8_t* bytes, uint32_t count) {
             lineFreeAt = (lineFreeAt > now ? lineFreeAt : now) + ByteTime();
             at = lineFreeAt;
         }
-        toChip.push_back({uint8_t(garbled ? 0x00 : bytes[i]), at});
+        toChip.push_back({uint8_t(garbled ? 0x00 : bytes[i]), at, baudRate});
     }
     return count;
 }
@@ -160,9 +163,11 @@ void SimulatedBoard::Advance() {
         const Timed t = toChip.front();
         toChip.pop_front();
         GiveUpIfSilent(t.at);
-        Process(t.value, t.at);
+        Process(t.value, t.at, t.rate);
     }
     GiveUpIfSilent(now);
+    if (phase == PHASE_STAGE2 && emulateStage2)
+        AdvanceEmulatedStage2(now);
     if (program) {
         program->RunUntil(now);
         if (program->EepromChanged())
@@ -217,7 +222,7 @@ uint8_t SimulatedBoard::NextRegisterBit() {
     return bit;
 }
 
-void SimulatedBoard::Process(uint8_t value, uint64_t at) {
+void SimulatedBoard::Process(uint8_t value, uint64_t at, uint32_t rate) {
     lastByteAt = at;
     switch (phase) {
     case PHASE_CALIBRATION:
@@ -254,6 +259,9 @@ void SimulatedBoard::Process(uint8_t value, uint64_t at) {
     case PHASE_EEPROM_VERIFY_REPLY:
         if (value == CLOCK_BYTE)
             ProcessReplyClock(at);
+        return;
+    case PHASE_STAGE2:
+        ProcessStage2(value, at, rate);
         return;
     case PHASE_RUNNING: // the bytes reach the program on its receive pin
         ++bytesWhileRunning;
@@ -368,7 +376,13 @@ void SimulatedBoard::ProcessReplyClock(uint64_t at) {
         Reply(checksumGood ? 0 : 1, at);
         if (!checksumGood)
             phase = PHASE_SILENT;
-        else if (lastCommand == 1) {
+        else if (lastCommand == 1 && Stage2Image::HoldsParameters(ram.data(), ram.size())) {
+            phase = PHASE_STAGE2;
+            if (emulateStage2)
+                emulatedStage2.Start(ram, eeprom, loadedLongs * 4, at);
+            else
+                stage2.Start(ram, eeprom, at);
+        } else if (lastCommand == 1) {
             phase = PHASE_RUNNING;
             StartProgram(ram, loadedLongs * 4, at);
         } else {
@@ -400,9 +414,43 @@ void SimulatedBoard::Reply(int bit, uint64_t at) {
     uint8_t value = uint8_t(BIT_0 | bit);
     if (repliesSinceReset++ == faults.corruptReply)
         value = 0x00;
+    Deliver(value, at);
+}
+
+void SimulatedBoard::Deliver(uint8_t value, uint64_t at) {
     if (modelWireTime) {
         replyLineFreeAt = (replyLineFreeAt > at ? replyLineFreeAt : at) + ByteTime();
         at = replyLineFreeAt;
     }
     toHost.push_back({value, at});
+}
+
+// What stage 2 sends goes out at the line's rate; once it has started the
+// user's image the board runs that, as after a boot-loader upload.
+void SimulatedBoard::ProcessStage2(uint8_t value, uint64_t at, uint32_t rate) {
+    if (emulateStage2)
+        return emulatedStage2.Take(value, at, rate);
+    std::vector<SimulatedStage2::Timed> out;
+    stage2.Take(value, at, rate, out);
+    for (const SimulatedStage2::Timed& t : out)
+        Deliver(t.value, t.at);
+    if (stage2.launched)
+        Stage2Launched(stage2.command, stage2.imageLongs);
+}
+
+// The emulated chip's bytes leave it with their wire time already spent.
+void SimulatedBoard::AdvanceEmulatedStage2(uint64_t now) {
+    std::vector<EmulatedStage2::Timed> out;
+    emulatedStage2.Advance(now, out);
+    for (const EmulatedStage2::Timed& t : out)
+        toHost.push_back({t.value, t.at});
+    if (emulatedStage2.launched)
+        Stage2Launched(emulatedStage2.command, emulatedStage2.imageLongs);
+}
+
+void SimulatedBoard::Stage2Launched(int32_t command, uint32_t longs) {
+    phase = PHASE_RUNNING;
+    lastCommand = command;
+    loadedLongs = longs;
+    StartProgram(ram, longs * 4, Now());
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/sim/EmulatedStage2.h"
+#include "loader/sim/SimulatedStage2.h"
+
 // A Propeller board behind an FTDI converter, as seen from the USB side: the
 // converter's identity and line settings, and the chip's ROM boot loader.
 // The boot loader is modelled from its protocol: DTR (or RTS) resets the
@@ -22,6 +25,9 @@
 // gives up and boots from its EEPROM. RAM and EEPROM are kept for inspection.
 // What it loads or boots runs on the emulated chip (BoardProgram), its serial
 // pins on the converter's lines, from the moment the boot loader lets it go.
+// An image that holds the fast load's stage-2 parameters runs as stage 2
+// instead (SimulatedStage2, or the real code in EmulatedStage2), and the
+// image stage 2 starts then runs as above.
 class BoardProgram;
 
 class SimulatedBoard {
@@ -57,6 +63,7 @@ public:
         PHASE_RAM_REPLY,
         PHASE_EEPROM_PROGRAM_REPLY,
         PHASE_EEPROM_VERIFY_REPLY,
+        PHASE_STAGE2,  // the fast load's second stage runs
         PHASE_RUNNING, // the loaded program runs
         PHASE_SILENT,  // shut down, or gave up on a protocol error
     };
@@ -93,6 +100,12 @@ public:
     bool modelWireTime = false;
 
     Faults faults;
+    // The fast load's second stage, once stage 1 has started it; its faults
+    // are set here.
+    SimulatedStage2 stage2;
+    // Runs the real stage 2 on the emulated chip instead (EmulatedStage2).
+    bool emulateStage2 = false;
+    EmulatedStage2 emulatedStage2;
 
     // Observations.
     Phase phase = PHASE_IDLE;
@@ -135,7 +148,8 @@ public:
 private:
     struct Timed {
         uint8_t value;
-        uint64_t at; // nanoseconds
+        uint64_t at;       // nanoseconds
+        uint32_t rate = 0; // the line's rate when it was sent
     };
     uint64_t Now() const;
     uint64_t ByteTime() const;
@@ -147,13 +161,17 @@ private:
     void StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
                       bool fromEeprom = false);
     void WriteStackMarkers();
-    void Process(uint8_t value, uint64_t at);
+    void Process(uint8_t value, uint64_t at, uint32_t rate);
     void ProcessHandshake(uint8_t value);
     void ProcessAnswerClock(uint64_t at);
     bool TakeLongByte(uint8_t value);
     void FinishLong(uint64_t at);
     void ProcessReplyClock(uint64_t at);
     void Reply(int bit, uint64_t at);
+    void Deliver(uint8_t value, uint64_t at);
+    void ProcessStage2(uint8_t value, uint64_t at, uint32_t rate);
+    void AdvanceEmulatedStage2(uint64_t now);
+    void Stage2Launched(int32_t command, uint32_t longs);
     uint8_t NextRegisterBit();
     void LoadedImage(uint64_t at);
 

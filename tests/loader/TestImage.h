@@ -36,6 +36,21 @@ inline std::vector<uint8_t> MakeImage(const std::vector<uint32_t>& longs) {
     return image;
 }
 
+// The image with another clock in its header (frequency, mode), its
+// checksum made good again.
+inline std::vector<uint8_t> WithClock(std::vector<uint8_t> image, uint32_t frequency,
+                                      uint8_t mode) {
+    for (int i = 0; i < 4; ++i)
+        image[i] = uint8_t(frequency >> (8 * i));
+    image[4] = mode;
+    image[5] = 0;
+    uint8_t sum = 0;
+    for (uint8_t b : image)
+        sum = uint8_t(sum + b);
+    image[5] = uint8_t(0x14 - sum);
+    return image;
+}
+
 // Ten longs of cog code, as the tests upload it.
 inline std::vector<uint32_t> TenLongs() {
     std::vector<uint32_t> longs;

@@ -54,6 +54,7 @@ TEST(DisassemblerApp, CommandLineStatuses) {
         {{}, 0, usageStart},
         {{"-h"}, 0, usageStart},
         {{"-?"}, 0, usageStart},
+        {{"--help"}, 0, usageStart},
         {{"-x"}, 2, "x is an invalid option\n\ncogdis - "},
         {{"-x", "a.binary"}, 2, "x is an invalid option\n\n"},
         {{"a.binary", "b.binary"}, 2, "one image at a time: b.binary is one too many\n\n"},
@@ -105,11 +106,12 @@ TEST(DisassemblerApp, RefusesWhatIsNoImage) {
     std::string missing = TestFilePath("missing.binary");
     result = RunCogdis({missing});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, missing + ": error: cannot read the file\n");
+    EXPECT_EQ(result.err, missing + ": error: cannot read the file: No such file or directory\n");
 
     result = RunCogdis({TEST_BINARY_DIR}); // a directory opens but does not read
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, std::string(TEST_BINARY_DIR) + ": error: cannot read the file\n");
+    EXPECT_EQ(result.err,
+              std::string(TEST_BINARY_DIR) + ": error: cannot read the file: Is a directory\n");
 }
 
 // A listing to a full disk is an error, never a truncated listing with

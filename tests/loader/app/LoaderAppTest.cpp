@@ -29,7 +29,11 @@ const std::string USAGE =
     "  -L             List the converters: port, USB ID, serial, description, state\n"
     "  -v             Print the protocol's steps with their times on standard error\n"
     "  -t             Then a serial console with the running program (Ctrl-C ends it)\n"
-    "  -b BAUD        The console's rate (default 115200)\n";
+    "  -b BAUD        The console's rate (default 115200)\n"
+    "  -f             Fast load: a second stage at a high rate (ROM protocol if it fails)\n"
+    "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
+    "  -i             Fast load on the internal clock (115200 baud)\n"
+    "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
 const std::string WRONG_FILE =
     "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 
@@ -91,6 +95,24 @@ TEST_F(CommandLineTest, UploadsToRamAndEnds) {
     EXPECT_EQ(OpenProgressDialog(), nullptr);
     EXPECT_FALSE(bus.board.open);
     EXPECT_EQ(bus.board.closes, 1);
+}
+
+// -u on the board's stage-2 model: the EEPROM's bytes into the file, or its
+// own status when the file cannot be written.
+TEST_F(CommandLineTest, ReadsTheEepromIntoAFile) {
+    for (size_t i = 0; i < bus.board.eeprom.size(); ++i)
+        bus.board.eeprom[i] = uint8_t(i * 13 + 7);
+    const std::string path = WriteScratchFile("board.eeprom", {1, 2, 3});
+    EXPECT_FALSE(Launch({"-u", path}));
+    EXPECT_EQ(wxGetApp().ExitStatus(), 0);
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(ReadFile(path), bus.board.eeprom);
+
+    const std::string missing = path + ".missing/board.eeprom";
+    EXPECT_FALSE(Launch({"-u", missing}));
+    EXPECT_EQ(wxGetApp().ExitStatus(), 26);
+    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"Unable to write the EEPROM's contents to " +
+                                                      missing + ": No such file or directory"});
 }
 
 TEST_F(CommandLineTest, OptionsSelectTheUpload) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/statbox.h>
@@ -305,6 +306,27 @@ TEST_F(DialogTest, WriteRamUploadsTheImageWithProgress) {
     EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
     ExpectConnected(true);
     EXPECT_EQ(bus.board.resets, 2); // the upload resets the chip again
+}
+
+TEST_F(DialogTest, TheFastLoadBoxSendsUploadsThroughStage2) {
+    auto* fast = dynamic_cast<wxCheckBox*>(dialog->FindWindow(PropLoaderDlg::ID_FAST_LOAD));
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->GetLabel(), "&Fast load");
+    EXPECT_FALSE(fast->GetValue()); // the ROM protocol stays the default
+    EXPECT_TRUE(dialog->GetScreenRect().Contains(fast->GetScreenRect()));
+
+    std::vector<uint8_t> image = MakeImage(TEN_LONGS);
+    bus.ui.choices = {WriteScratchFile("fast.binary", image)};
+    Click(PropLoaderDlg::ID_CONNECT);
+    fast->SetValue(true);
+    Click(PropLoaderDlg::ID_WRITE_RAM);
+
+    EXPECT_TRUE(bus.ui.errors.empty());
+    EXPECT_EQ(bus.board.stage2.framesTaken, 2); // one data frame and the run frame
+    EXPECT_EQ(bus.board.phase, SimulatedBoard::PHASE_RUNNING);
+    EXPECT_EQ(Prefix(bus.board.ram, image.size()), image);
+    EXPECT_EQ(bus.ui.progressClosed, 1);
+    ExpectConnected(true);
 }
 
 TEST_F(DialogTest, ProgramEepromWalksThroughItsStages) {

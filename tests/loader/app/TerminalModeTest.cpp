@@ -231,3 +231,33 @@ TEST_F(TerminalModeTest, WithADisplayFileNamesPassByteForByte) {
 }
 
 } // namespace
+
+// The fast load from the command line: the image runs, the EEPROM comes
+// back into a file, and refused options say why.
+TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
+    Outcome run = Start(SIM, "-f '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("running the loaded program, last command 1, 15 longs loaded into RAM"),
+              std::string::npos)
+        << run.out;
+
+    const std::string eeprom = WriteScratchFile("read.eeprom", {});
+    run = Start(SIM, "-u '" + eeprom + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The simulated board's EEPROM is blank (zeros).
+    EXPECT_EQ(ReadText(eeprom), std::string(32768, '\0'));
+
+    struct Case {
+        std::string args;
+        std::string err;
+    } cases[] = {
+        {"-s 12 '" + image + "'", "Invalid baud rate for -s: 12 (9600 to 3000000)\n"},
+        {"-s 921600x '" + image + "'", "Invalid baud rate for -s: 921600x (9600 to 3000000)\n"},
+        {"-u out.eeprom '" + image + "'", "-u reads the EEPROM: give no image file with it\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome refused = Start(SIM, c.args);
+        EXPECT_EQ(refused.status, 1) << c.args;
+        EXPECT_EQ(refused.err, c.err) << c.args;
+    }
+}

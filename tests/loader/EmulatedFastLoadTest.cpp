@@ -1,0 +1,155 @@
+// The fast load with the real stage-2 code on the emulated chip: stage 1 as
+// the ROM boot loader leaves the chip, then stage 2 assembled by this build,
+// the serial lines as timed pin edges and a 24LC256 model on P28/P29.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loader/FastLoadError.h"
+#include "loader/FastLoader.h"
+#include "loader/sim/EmulatedBoardPort.h"
+#include "tests/loader/TestImage.h"
+
+namespace {
+
+// The largest image the boot loader starts (the hub less its two stack
+// longs), for 80 MHz from a 5 MHz crystal. Its code drives P16 high and
+// stays: the sign that it runs.
+std::vector<uint8_t> LargestImage(uint32_t seed) {
+    std::vector<uint32_t> longs = {
+        0x68BFEC03, // or dira, mask
+        0x68BFE803, // or outa, mask
+        0x5C7C0002, // jmp #2
+        0x00010000, // mask: P16
+    };
+    while (longs.size() < (32768 - 8) / 4 - 8)
+        longs.push_back(uint32_t(longs.size() + seed) * 2654435761u);
+    return WithClock(MakeImage(longs), 80000000, 0x6F);
+}
+
+class EmulatedFastLoadTest : public ::testing::Test {
+protected:
+    EmulatedBoardPort board;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    void SetUp() override {
+        Chip probe;
+        std::string error;
+        const std::vector<uint8_t> image = MakeImage(TenLongs());
+        if (!probe.Boot(image.data(), image.size(), error))
+            GTEST_SKIP() << "the emulator cannot boot images yet: " << error;
+    }
+    void TearDown() override {
+        // About 2 s in a plain build, 20 s under the sanitizers on a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
+    }
+
+    FastLoader::Outcome Load(const std::vector<uint8_t>& image, bool eeprom) {
+        board.userImage = image;
+        board.ledChanges.clear();
+        FastLoader fast(board, FastLoader::Options());
+        const FastLoader::Outcome outcome = fast.Load(image, eeprom);
+        board.RunFor(0.05); // the clock's settling wait, then the image
+        return outcome;
+    }
+
+    // P16 went high and stayed: the image's code runs.
+    bool ImageRuns() const {
+        return !board.ledChanges.empty() && board.ledChanges.back() == 0x00010000;
+    }
+    bool HubHolds(const std::vector<uint8_t>& image) const {
+        return std::equal(image.begin(), image.end(), board.chip.HubRam());
+    }
+};
+
+} // namespace
+
+TEST_F(EmulatedFastLoadTest, ALargestImageLoadsAt921600BaudAndRuns) {
+    const std::vector<uint8_t> image = LargestImage(1);
+    const FastLoader::Outcome outcome = Load(image, false);
+    EXPECT_EQ(outcome.rate, 921600u);
+    EXPECT_EQ(outcome.resends, 0);
+    EXPECT_FALSE(outcome.fellBack);
+    EXPECT_TRUE(HubHolds(image));
+    EXPECT_TRUE(ImageRuns());
+    EXPECT_EQ(board.chip.ClockFrequency(), 80000000u);
+}
+
+TEST_F(EmulatedFastLoadTest, TheEepromIsProgrammedReadBackAndNotWrittenAgain) {
+    const std::vector<uint8_t> image = LargestImage(2);
+    FastLoader::Outcome outcome = Load(image, true);
+    EXPECT_EQ(outcome.rate, 921600u);
+    EXPECT_EQ(outcome.pagesWritten, 512u);
+    EXPECT_EQ(board.eeprom.pageWrites, 512u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), board.eeprom.memory.begin()));
+    EXPECT_TRUE(ImageRuns());
+
+    const std::vector<uint8_t> programmed = board.eeprom.memory;
+    FastLoader reader(board, FastLoader::Options());
+    EXPECT_EQ(reader.ReadEeprom(), programmed);
+
+    outcome = Load(image, true);
+    EXPECT_EQ(outcome.pagesWritten, 0u);
+    EXPECT_EQ(board.eeprom.pageWrites, 512u);
+    EXPECT_TRUE(ImageRuns());
+}
+
+TEST_F(EmulatedFastLoadTest, ACorruptedPacketIsSentAgain) {
+    board.faults.flipSentByte = 5000; // inside the fifth data frame
+    const std::vector<uint8_t> image = LargestImage(3);
+    const FastLoader::Outcome outcome = Load(image, false);
+    EXPECT_EQ(outcome.rate, 921600u);
+    EXPECT_EQ(outcome.resends, 1);
+    EXPECT_TRUE(HubHolds(image));
+    EXPECT_TRUE(ImageRuns());
+}
+
+TEST_F(EmulatedFastLoadTest, AStage2ThatNeverAnswersEndsInTheRomProtocol) {
+    board.faults.stageTwoHangs = true;
+    const std::vector<uint8_t> image = LargestImage(4);
+    const FastLoader::Outcome outcome = Load(image, false);
+    EXPECT_TRUE(outcome.fellBack);
+    EXPECT_EQ(outcome.stageOnes, 4);
+    EXPECT_TRUE(HubHolds(image));
+    EXPECT_TRUE(ImageRuns());
+}
+
+TEST_F(EmulatedFastLoadTest, AWrongEepromReadBackIsReported) {
+    board.faults.weakEepromByte = 0x0100;
+    try {
+        Load(LargestImage(5), true);
+        ADD_FAILURE() << "no error";
+    } catch (const FastLoadError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "EEPROM Verify Failure: the EEPROM differs from the image at $0100");
+        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_VERIFY);
+    }
+    EXPECT_FALSE(ImageRuns());
+}
+
+TEST_F(EmulatedFastLoadTest, AnRcfastImageLoadsOnTheCalibratedInternalClock) {
+    const std::vector<uint8_t> image =
+        MakeImage(std::vector<uint32_t>{0x68BFEC03, 0x68BFE803, 0x5C7C0002, 0x00010000});
+    const FastLoader::Outcome outcome = Load(image, false);
+    EXPECT_EQ(outcome.rate, 115200u);
+    EXPECT_FALSE(outcome.fellBack);
+    EXPECT_EQ(outcome.resends, 0);
+    EXPECT_TRUE(ImageRuns());
+    EXPECT_EQ(board.chip.ClockFrequency(), 12000000u);
+}
+
+TEST_F(EmulatedFastLoadTest, AMissingEepromIsReported) {
+    board.faults.noEeprom = true;
+    try {
+        Load(LargestImage(7), true);
+        ADD_FAILURE() << "no error";
+    } catch (const FastLoadError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "EEPROM Program Failure: the EEPROM does not answer (at $0000)");
+        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_ABSENT);
+    }
+    EXPECT_FALSE(ImageRuns());
+}
