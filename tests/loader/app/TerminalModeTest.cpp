@@ -92,6 +92,26 @@ TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
     }
 }
 
+// With -v the trace lines and the bar share standard error without running
+// into each other: the bar's line ends before each trace line, and the bar
+// is drawn again below it.
+TEST_F(TerminalModeTest, TraceLinesAndTheBarKeepToTheirOwnLines) {
+    Outcome run = Start(SIM, "-v '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t traces = 0;
+    for (size_t at = run.err.find("propflash: "); at != std::string::npos;
+         at = run.err.find("propflash: ", at + 1), ++traces) {
+        EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << at << "\n" << run.err;
+    }
+    EXPECT_GE(traces, 4u);
+    const size_t sent = run.err.find("  command 1 and 15 longs sent");
+    ASSERT_NE(sent, std::string::npos) << run.err;
+    const size_t next = run.err.find('\n', sent);
+    EXPECT_EQ(run.err.compare(next + 1, 2, "\r["), 0) << run.err; // the bar again
+    EXPECT_NE(run.err.find("] 100% Done"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+
 // -t turns the terminal into the running program's console: what is typed
 // reaches the program on the same port, until the end of input or Ctrl-C.
 TEST_F(TerminalModeTest, ConsoleAfterTheLoad) {
