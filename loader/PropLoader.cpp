@@ -414,7 +414,8 @@ bool PropLoader::LoadFile(const char* path) {
     // A pipe is read up to one byte more than the RAM holds, so its size is
     // known; then it is checked like a file.
     std::vector<uint8_t> piped;
-    if (S_ISFIFO(st.st_mode)) {
+    const bool fromPipe = S_ISFIFO(st.st_mode);
+    if (fromPipe) {
         if (!ReadPipe(file.fd, size_t(MAX_LONGS) * 4 + 1, PIPE_SILENCE_MS, piped))
             throw PropLoaderError(ERROR_PIPE_SILENT + std::string(path),
                                   PropLoaderError::CAUSE_BAD_IMAGE);
@@ -424,14 +425,14 @@ bool PropLoader::LoadFile(const char* path) {
         throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
                               PropLoaderError::CAUSE_BAD_IMAGE);
     }
-    const off_t size = S_ISFIFO(st.st_mode) ? off_t(piped.size()) : st.st_size;
+    const off_t size = fromPipe ? off_t(piped.size()) : st.st_size;
     if (size % 4 != 0)
         throw PropLoaderError(ERROR_SIZE, PropLoaderError::CAUSE_BAD_IMAGE);
     // Refused before anything is allocated or read.
     if (size / 4 > MAX_LONGS)
         throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
-    if (S_ISFIFO(st.st_mode))
+    if (fromPipe)
         std::copy(piped.begin(), piped.end(), image.get());
     else if (!ReadFully(file.fd, image.get(), size_t(size)))
         return false;

@@ -30,12 +30,13 @@ public:
         int filled = std::clamp(value, 0, 100) * BAR_WIDTH / 100;
         std::string bar(filled, '#');
         bar.append(BAR_WIDTH - filled, '.');
-        char text[128];
-        std::snprintf(text, sizeof text, "\r[%s] %3d%% %-24s", bar.c_str(), value,
-                      (const char*)message.utf8_str());
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", std::clamp(value, 0, 999));
+        std::string text = "\r[" + bar + "] " + percent + " " + message.utf8_string();
+        text.resize(std::max(text.size(), size_t(BAR_WIDTH) + 33), ' ');
         std::lock_guard<std::mutex> lock(line->mutex);
         line->bar = text;
-        std::fputs(text, line->out);
+        std::fputs(text.c_str(), line->out);
         std::fflush(line->out);
     }
 
