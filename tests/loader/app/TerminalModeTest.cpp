@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -45,9 +46,23 @@ Outcome StartOnVirtualClock(const std::string& args, bool display = false) {
     return Start("env", "PROPFLASH_SIM_CLOCK=virtual '" + SIM + "' " + args, display);
 }
 
-// Real seconds since start.
-double SecondsSince(const std::chrono::steady_clock::time_point& start) {
+// The real seconds a run takes.
+double SecondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An EEPROM upload on the virtual clock (with the board's 5.4 s of work)
+// takes about as long as a RAM upload (0.1 s of it): the program's start
+// is the same, however slow the machine or the build.
+Outcome FastEepromUpload(const std::string& image, bool display) {
+    const double ram = SecondsOf([&] { StartOnVirtualClock("'" + image + "'", display); });
+    Outcome run;
+    const double eeprom =
+        SecondsOf([&] { run = StartOnVirtualClock("-e '" + image + "'", display); });
+    EXPECT_LT(eeprom, ram + 2.5);
+    return run;
 }
 const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
 
@@ -149,9 +164,7 @@ TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
-    const auto start = std::chrono::steady_clock::now();
-    Outcome run = StartOnVirtualClock("-e '" + image + "'");
-    EXPECT_LT(SecondsSince(start), 3.0);
+    Outcome run = FastEepromUpload(image, false);
     EXPECT_EQ(run.status, 0) << run.err;
     // The board took its time: 0.1 s checksum, 4.0 s program, 1.3 s verify.
     EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
@@ -218,9 +231,7 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
 // With a display a successful command-line upload shows its progress window
 // and ends by itself, with status 0.
 TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
-    const auto start = std::chrono::steady_clock::now();
-    Outcome run = StartOnVirtualClock("-e '" + image + "'", true);
-    EXPECT_LT(SecondsSince(start), 3.0);
+    Outcome run = FastEepromUpload(image, true);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
