@@ -22,6 +22,8 @@ const char* PhaseName(SimulatedBoard::Phase phase) {
         return "never reset";
     case SimulatedBoard::PHASE_RUNNING:
         return "running the loaded program";
+    case SimulatedBoard::PHASE_STAGE2:
+        return "running the fast load's stage 2";
     case SimulatedBoard::PHASE_SILENT:
         return "shut down";
     default:
@@ -101,10 +103,14 @@ int main(int argc, char** argv) {
     // A fast load (-f, -u) runs the real stage 2 on the emulated chip.
     board->emulateStage2 = true;
     int status = LoaderMain(argc, argv);
-    // The emulated chip runs as far as the board has been looked at: a
-    // moment more lets stage 2 start the image after its last report.
-    DelayMilliseconds(1);
-    board->Waiting();
+    // The emulated chip runs as far as the board has been looked at: stage 2
+    // starts the image a moment after its last report, up to 50 ms later
+    // when it first switches from the internal clock to the image's crystal.
+    const uint64_t giveUp = NowMicroseconds() + 200000;
+    do {
+        DelayMilliseconds(1);
+        board->Waiting();
+    } while (board->phase == SimulatedBoard::PHASE_STAGE2 && NowMicroseconds() < giveUp);
     Report(*board);
     ShowProgram(*board);
     return status;

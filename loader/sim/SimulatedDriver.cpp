@@ -101,7 +101,7 @@ FTDIStatus SimulatedDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
         return FT_INVALID_HANDLE;
     if (baudRate == 0)
         return FT_INVALID_BAUD_RATE;
-    board->baudRate = baudRate;
+    board->SetBaudRate(baudRate);
     return FT_OK;
 }
 

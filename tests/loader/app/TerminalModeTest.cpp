@@ -272,6 +272,17 @@ TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
               std::string::npos)
         << run.out;
 
+    // On the internal clock stage 2 switches to the image's crystal before it
+    // starts it; the summary waits for that and shows the image running.
+    const std::string lit = WriteScratchFile(
+        "lit.binary",
+        WithClock(MakeImage({0x68BFEC03, 0x68BFE803, 0x5C7C0002, 0x00010000}), 80000000, 0x6F));
+    run = Start(SIM, "-i '" + lit + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("chip running the loaded program, last command 1, 12 longs loaded"),
+              std::string::npos)
+        << run.out;
+
     const std::string eeprom = WriteScratchFile("read.eeprom", {});
     run = Start(SIM, "-u '" + eeprom + "'");
     EXPECT_EQ(run.status, 0) << run.err;
