@@ -4,9 +4,13 @@
 #include "loader/sim/BoardProgram.h"
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
+#include "loader/sim/VirtualClock.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
 
@@ -107,7 +111,15 @@ void ShowProgram(SimulatedBoard& board) {
 } // namespace
 
 // propflash with its converter replaced by one healthy simulated board.
+// PROPFLASH_SIM_CLOCK=virtual runs the loader and the board on a virtual
+// clock, so the chip's seconds of EEPROM programming pass in no real time
+// (for the tests; the shipped propflash has no such setting).
 int main(int argc, char** argv) {
+    const char* clock = std::getenv("PROPFLASH_SIM_CLOCK");
+    std::unique_ptr<VirtualClock> virtualClock;
+    if (clock && std::strcmp(clock, "virtual") == 0) {
+        virtualClock = std::make_unique<VirtualClock>();
+    }
     SimulatedBoard* board = InstallSimulatedBoard();
     // A fast load (-f, -u) runs the real stage 2 on the emulated chip.
     board->emulateStage2 = true;

@@ -83,6 +83,7 @@ public:
     // The converter.
     uint32_t deviceId = 0x04036001;
     std::string serialNumber;
+    std::string usbPath; // the place on the USB its driver reports, if any
     std::string description = "Simulated Propeller";
 
     // The chip.

@@ -33,6 +33,7 @@ FTDIStatus SimulatedDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& co
         CopyDeviceText(list[i].serialNumber, boards[i]->serialNumber.c_str());
         CopyDeviceText(list[i].description, boards[i]->description.c_str());
         CopyDeviceText(list[i].port, SimulatedPort(i).c_str());
+        CopyDeviceText(list[i].usbPath, boards[i]->usbPath.c_str());
     }
     count = n;
     return FT_OK;
