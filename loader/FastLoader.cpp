@@ -88,11 +88,11 @@ bool FastLoader::StartStageTwo(const Stage2Parameters& parameters) {
     port.SetBaudRate(parameters.baudRate);
     port.Discard();
     const bool calibrate = parameters.options & Stage2Parameters::OPTION_CALIBRATE;
-    port.Trace("stage 2 at " + std::to_string(parameters.baudRate) + " baud, clock " +
-                   std::to_string(parameters.clockFrequency) + " Hz, " +
-                   std::to_string(parameters.bitPeriod) + " clocks a bit" +
-                   (calibrate ? " (measured from the sync)" : ""),
-               false);
+    Trace("stage 2 at " + std::to_string(parameters.baudRate) + " baud, clock " +
+              std::to_string(parameters.clockFrequency) + " Hz, " +
+              std::to_string(parameters.bitPeriod) + " clocks a bit" +
+              (calibrate ? " (measured from the sync)" : ""),
+          false);
     std::vector<uint8_t> seen;
     int syncs = 0;
     for (uint32_t waited = 0; waited < SYNC_TIMEOUT; waited += SYNC_INTERVAL) {
@@ -104,13 +104,13 @@ bool FastLoader::StartStageTwo(const Stage2Parameters& parameters) {
             if (seen.size() >= REPORT_SIZE) {
                 const FastLoadFrame::Report report = DecodeReport(&seen[seen.size() - 3]);
                 if (report.code == REPORT_SYNC && report.argument == PROTOCOL_VERSION) {
-                    port.Trace("stage 2 answered sync byte " + std::to_string(syncs), false);
+                    Trace("stage 2 answered sync byte " + std::to_string(syncs), false);
                     return true;
                 }
             }
         }
     }
-    port.Trace("stage 2 did not answer " + std::to_string(syncs) + " sync bytes", false);
+    Trace("stage 2 did not answer " + std::to_string(syncs) + " sync bytes", false);
     return false;
 }
 
