@@ -59,6 +59,8 @@ void AssemblerApp::PrintUsage() {
                "                omitted). -D may be used multiple times.\n",
                stdout);
     std::fputs("  -M <filename> Write a make rule: the image, then every file read.\n", stdout);
+    std::fputs("  -h, -?, --help Show this help and exit.\n", stdout);
+    std::fputs("  --version     Show the version and exit.\n", stdout);
     std::fputs("\n", stdout);
     for (const AsmBoolOption* option : AsmBoolOption::Registry())
         std::printf("  -%c %s\n", option->letter, option->description);

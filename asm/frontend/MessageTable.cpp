@@ -37,6 +37,7 @@ const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
     {29, MESSAGE_ERROR,   "Cannot read '%s': not a regular file"},
     {30, MESSAGE_ERROR,   "Cannot write '%s': %s"},
     {31, MESSAGE_ERROR,   "Output file '%s' is the source or one of its includes"},
+    {32, MESSAGE_ERROR,   "Effects '%s' and '%s' contradict each other"},
     {0,  MESSAGE_WARNING, "Destination value is limited to 9 bits, value will be truncated "
                           "(old = $%08x new = $%03x)"},
     {1,  MESSAGE_WARNING, "Source value is limited to 9 bits, value will be truncated "
