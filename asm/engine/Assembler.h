@@ -236,6 +236,8 @@ private:
     bool FitsInHub(const AsmLine& line);
     bool OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName, int line,
                         int column);
+    // Warns when the image ends too close to the end of hub memory to boot.
+    void CheckBootableEnd();
     void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;

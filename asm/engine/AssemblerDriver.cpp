@@ -222,6 +222,7 @@ void Assembler::Pass2() {
         if (line.size > 0 && line.address < CODE_START)
             ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
     }
+    CheckBootableEnd();
     context = -1;
     lineInHand = nullptr;
     if (HasOption(optionDumpLines))
@@ -275,6 +276,28 @@ bool Assembler::FitsInHub(const AsmLine& line) {
                         line.address);
     hubOverflowReported = true;
     return false;
+}
+
+// The chip's boot loader writes two stack-marker longs just past the image
+// and checks the sum of RAM including them: past $7FF8 they would fall into
+// ROM and every load would fail its checksum.
+// Reported once, at the line that lays down the image's last byte.
+void Assembler::CheckBootableEnd() {
+    const uint32_t end = (image.highWater + 3) & ~3u; // the file is padded to longs
+    if (errorCount != 0 || end <= ROMImage::BOOTABLE_END)
+        return;
+    const AsmLine* last = nullptr;
+    for (const auto& line : lines) {
+        if (line->size > 0 && line->address + line->size == image.highWater)
+            last = line.get();
+    }
+    if (last) {
+        context = last->context;
+        lineInHand = last;
+    }
+    ReportWarning(last ? last->lineNumber : 0, 0, WARNING_IMAGE_PAST_STACK_MARKERS, end);
+    context = -1;
+    lineInHand = nullptr;
 }
 
 // Code or data laid over bytes an earlier line wrote (a second `org 0` in

@@ -174,12 +174,10 @@ TEST(InstructionTest, EveryEffectInAnyCase) {
         uint32_t code;
     };
     const EffectCase cases[] = {
-        {"mov 3, 4 wz", 0xA2BC0604u},    {"mov 3, 4 WZ", 0xA2BC0604u},
-        {"mov 3, 4 wc", 0xA1BC0604u},    {"mov 3, 4 Wc", 0xA1BC0604u},
-        {"mov 3, 4 nr", 0xA03C0604u},    {"mov 3, 4 NR", 0xA03C0604u},
-        {"cmp 3, 4 wr", 0x84BC0604u},    {"cmp 3, 4 wR", 0x84BC0604u},
-        {"mov 3, 4 nz", 0xA0BC0604u},    {"mov 3, 4 NZ", 0xA0BC0604u},
-        {"mov 3, 4 nc", 0xA0BC0604u},    {"mov 3, 4 Nc", 0xA0BC0604u},
+        {"mov 3, 4 wz", 0xA2BC0604u},    {"mov 3, 4 WZ", 0xA2BC0604u}, {"mov 3, 4 wc", 0xA1BC0604u},
+        {"mov 3, 4 Wc", 0xA1BC0604u},    {"mov 3, 4 nr", 0xA03C0604u}, {"mov 3, 4 NR", 0xA03C0604u},
+        {"cmp 3, 4 wr", 0x84BC0604u},    {"cmp 3, 4 wR", 0x84BC0604u}, {"mov 3, 4 nz", 0xA0BC0604u},
+        {"mov 3, 4 NZ", 0xA0BC0604u},    {"mov 3, 4 nc", 0xA0BC0604u}, {"mov 3, 4 Nc", 0xA0BC0604u},
         {"cmp 3, 4 wz wc", 0x873C0604u}, {"ret wz", 0x5E7C0000u},
     };
     for (const EffectCase& c : cases)
