@@ -97,7 +97,8 @@ public:
     // written): no file or position is named.
     void ReportRunError(int code, ...);
     // Error 24, "Expected <description> got <name of kindFound>"; a word
-    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text', a keyword
+    // (TOKEN_DIRECTIVE) that is an instruction as "instruction".
     void ReportExpected(int kindFound, int line, int column, const char* description,
                         const char* wordFound = nullptr);
     // Every report ends here, the tokenizers' too: the warning options (-w,
