@@ -150,6 +150,10 @@ public:
     bool ExpansionBudgetSpent() const { return expansionCost >= expansionBudget; }
     void PushFilename(const char* name); // null pushes "<no filename>"
     void PopFilename();                  // nothing when empty
+    // Reports name `shown` until LeaveFile, in both passes (pushfn and popfn
+    // lines bracket what lies between).
+    void EnterFile(const char* shown);
+    void LeaveFile();
     const char* CurrentFilename() const; // top of the stack, or null
     // Adds the current token and the rest of the line to `stream`; returns
     // TOKEN_EOL or TOKEN_EOF.

@@ -350,14 +350,8 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     fileTokenizer.SetInput(&file, shown.c_str());
-    PushFilename(shown.c_str());
     filePaths.push_back(path);
-
-    // Bracketing lines keep the file-name stack in step in pass 2.
-    auto pushLine = MakeDriverLine("pushfn");
-    pushLine->operands.Add(TOKEN_STRING, Value::String(shown.c_str()), 0, 0);
-    auto popLine = MakeDriverLine("popfn");
-    AddLine(std::move(pushLine));
+    EnterFile(shown.c_str());
 
     Tokenizer* saved = tokenizer;
     tokenizer = &fileTokenizer;
@@ -372,9 +366,21 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     if (listing)
         listing->EndFile();
     LeaveContext();
-    AddLine(std::move(popLine));
-    PopFilename();
+    LeaveFile();
     return result;
+}
+
+// Bracketing lines keep the file-name stack in step in pass 2.
+void Assembler::EnterFile(const char* shown) {
+    PushFilename(shown);
+    auto pushLine = MakeDriverLine("pushfn");
+    pushLine->operands.Add(TOKEN_STRING, Value::String(shown), 0, 0);
+    AddLine(std::move(pushLine));
+}
+
+void Assembler::LeaveFile() {
+    AddLine(MakeDriverLine("popfn"));
+    PopFilename();
 }
 
 // The include path in order, then the directory of the file holding the
