@@ -3,6 +3,7 @@
 
 #include "LoaderTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ Outcome Start(const std::string& program, const std::string& args, bool display 
 }
 
 const std::string SIM = PROPFLASH_SIM;
+
+// propflash_sim on a virtual clock: the loader still waits the board's
+// seconds of EEPROM programming, but they pass in no real time.
+Outcome StartOnVirtualClock(const std::string& args, bool display = false) {
+    return Start("env", "PROPFLASH_SIM_CLOCK=virtual '" + SIM + "' " + args, display);
+}
+
+// Real seconds since start.
+double SecondsSince(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
 
 class TerminalModeTest : public testing::Test {
@@ -80,6 +92,26 @@ TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
     }
 }
 
+// With -v the trace lines and the bar share standard error without running
+// into each other: the bar's line ends before each trace line, and the bar
+// is drawn again below it.
+TEST_F(TerminalModeTest, TraceLinesAndTheBarKeepToTheirOwnLines) {
+    Outcome run = Start(SIM, "-v '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t traces = 0;
+    for (size_t at = run.err.find("propflash: "); at != std::string::npos;
+         at = run.err.find("propflash: ", at + 1), ++traces) {
+        EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << at << "\n" << run.err;
+    }
+    EXPECT_GE(traces, 4u);
+    const size_t sent = run.err.find("  command 1 and 15 longs sent");
+    ASSERT_NE(sent, std::string::npos) << run.err;
+    const size_t next = run.err.find('\n', sent);
+    EXPECT_EQ(run.err.compare(next + 1, 2, "\r["), 0) << run.err; // the bar again
+    EXPECT_NE(run.err.find("] 100% Done"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+
 // -t turns the terminal into the running program's console: what is typed
 // reaches the program on the same port, until the end of input or Ctrl-C.
 TEST_F(TerminalModeTest, ConsoleAfterTheLoad) {
@@ -117,8 +149,12 @@ TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
-    Outcome run = Start(SIM, "-e '" + image + "'");
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = StartOnVirtualClock("-e '" + image + "'");
+    EXPECT_LT(SecondsSince(start), 3.0);
     EXPECT_EQ(run.status, 0) << run.err;
+    // The board took its time: 0.1 s checksum, 4.0 s program, 1.3 s verify.
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     size_t ram = run.err.find("Uploading to RAM");
     size_t program = run.err.find("Programming EEPROM");
     size_t verify = run.err.find("Verifying EEPROM");
@@ -127,6 +163,13 @@ TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
     EXPECT_NE(verify, std::string::npos);
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("EEPROM programmed with the image"), std::string::npos) << run.out;
+}
+
+// A process substitution hands the image over through a pipe.
+TEST_F(TerminalModeTest, ReadsTheImageFromAPipe) {
+    Outcome run = Start("bash", "-c \"'" + SIM + "' <(cat '" + image + "')\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
 }
 
 // Each failure's text on standard error, and its cause in the exit status.
@@ -175,8 +218,11 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
 // With a display a successful command-line upload shows its progress window
 // and ends by itself, with status 0.
 TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
-    Outcome run = Start(SIM, "-e '" + image + "'", true);
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = StartOnVirtualClock("-e '" + image + "'", true);
+    EXPECT_LT(SecondsSince(start), 3.0);
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
 }
@@ -212,6 +258,17 @@ TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
     Outcome run = Start(SIM, "-f '" + image + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("running the loaded program, last command 1, 15 longs loaded into RAM"),
+              std::string::npos)
+        << run.out;
+
+    // On the internal clock stage 2 switches to the image's crystal before it
+    // starts it; the summary waits for that and shows the image running.
+    const std::string lit = WriteScratchFile(
+        "lit.binary",
+        WithClock(MakeImage({0x68BFEC03, 0x68BFE803, 0x5C7C0002, 0x00010000}), 80000000, 0x6F));
+    run = Start(SIM, "-i '" + lit + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("chip running the loaded program, last command 1, 12 longs loaded"),
               std::string::npos)
         << run.out;
 
