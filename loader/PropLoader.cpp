@@ -31,6 +31,7 @@ const char* const ERROR_EEPROM_VERIFY = "EEPROM Verify Failure";
 const char* const ERROR_CANCELLED = "cancelled";
 const char* const ERROR_EEPROM_SIZE = "An .eeprom image must be 32768 bytes long";
 const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
+const char* const ERROR_CANNOT_READ = "Cannot read ";
 const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
                                "monitor on the same port) and try again.";
 const char* const ERROR_PERMISSION =
@@ -390,19 +391,26 @@ void PropLoader::ResetAndHandshake() {
     }
 }
 
+bool PropLoader::CannotRead(const char* path, const char* cause) {
+    loadFailure = std::string(ERROR_CANNOT_READ) + path + ": " + cause;
+    return false;
+}
+
 bool PropLoader::LoadFile(const char* path) {
     program.reset();
     longCount = 0;
+    loadFailure.clear();
     if (!path)
         return false;
     // Opened without waiting: a FIFO with no writer would block the open.
     FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-        if (file.fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+        // A socket, or a device without its driver.
+        if (file.fd < 0 && (errno == ENXIO || errno == ENODEV || errno == EOPNOTSUPP))
             throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
                                   PropLoaderError::CAUSE_BAD_IMAGE);
-        return false;
+        return CannotRead(path, std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode))
         throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
@@ -414,8 +422,9 @@ bool PropLoader::LoadFile(const char* path) {
     if (size / 4 > MAX_LONGS)
         throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
+    errno = 0;
     if (!ReadFully(file.fd, image.get(), size_t(size)))
-        return false;
+        return CannotRead(path, errno ? std::strerror(errno) : "it ended early");
     int32_t longs = int32_t(size / 4);
     if (IsEepromImageName(path)) {
         longs = EepromProgramLongs(image.get(), size_t(size));

@@ -32,8 +32,6 @@ constexpr const char* BOOTLOADER_UNSUPPORTED =
     "Bootloader command line options are not yet supported";
 constexpr const char* NO_DISPLAY = "No display available: the dialog cannot open.\n"
                                    "Give an image file to upload it from the terminal.\n";
-constexpr const char* WRONG_FILE = "I asked for Propeller Binary files. I have no idea what this "
-                                   "is.\nChoose a better file.";
 
 constexpr const char* PROGRESS_TITLE = "Please Wait";
 constexpr const char* PROGRESS_COMMAND_LINE = "Writing Program Memory ...";

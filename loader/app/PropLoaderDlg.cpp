@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -239,7 +239,7 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
     session.fastLoad = fastLoadBox->IsChecked();
     try {
         if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
-            ui.ShowError(LoaderTexts::WRONG_FILE);
+            ui.ShowError(wxString::FromUTF8(session.loader->loadFailure));
             return;
         }
     } catch (const std::exception& error) {

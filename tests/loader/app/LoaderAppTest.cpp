@@ -33,8 +33,6 @@ const std::string USAGE =
     "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
     "  -i             Fast load on the internal clock (115200 baud)\n"
     "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
-const std::string WRONG_FILE =
-    "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 
 class CommandLineTest : public testing::Test {
 protected:
@@ -152,7 +150,10 @@ TEST_F(CommandLineTest, FailedUploadsShowTheirTextAndFail) {
         std::string error;
         int status;
     } cases[] = {
-        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {}, WRONG_FILE, 4},
+        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {},
+         "Cannot read " + std::string(TEST_BINARY_DIR) +
+             "/missing.binary: No such file or directory",
+         4},
         {WriteScratchFile("short.binary", {1, 2, 3, 4, 5}), [](SimulatedBoard&) {},
          "Invalid Program Size, must be a multiple of 4 bytes", 4},
         {WriteScratchFile("sum.binary", {1, 2, 3, 4}), [](SimulatedBoard&) {},

@@ -419,9 +419,9 @@ TEST_F(DialogTest, CancelledOrUnreadableChoiceKeepsTheConnection) {
 
     bus.ui.choices = {std::string(TEST_BINARY_DIR) + "/no such file.binary"};
     Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
-    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"I asked for Propeller Binary files. I have "
-                                                      "no idea what this is.\nChoose a better "
-                                                      "file."});
+    EXPECT_EQ(bus.ui.errors,
+              std::vector<std::string>{"Cannot read " + std::string(TEST_BINARY_DIR) +
+                                       "/no such file.binary: No such file or directory"});
     EXPECT_EQ(bus.ui.progressOpened, 0);
     ExpectConnected(true);
     EXPECT_EQ(bus.board.resets, 1);

@@ -102,8 +102,8 @@ TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
     Outcome run = Start(
         "timeout", "20 '" + SIM + "' -c '" + std::string(TEST_BINARY_DIR) + "/none.binary'", true);
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err, "I asked for Propeller Binary files. I have no idea what this is.\n"
-                       "Choose a better file.\n");
+    EXPECT_EQ(run.err, "Cannot read " + std::string(TEST_BINARY_DIR) +
+                           "/none.binary: No such file or directory\n");
 }
 
 // Ctrl-C during the EEPROM's programming (4 s on this board) stops the
@@ -138,10 +138,8 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     } cases[] = {
         {"-o", "Option o requires argument\n", 1},
         {"-B x.binary", "Bootloader command line options are not yet supported\n", 1},
-        {"'" + std::string(TEST_BINARY_DIR) + "/none.binary'",
-         "I asked for Propeller Binary files. I have no idea what this is.\n"
-         "Choose a better file.\n",
-         4},
+        {"nothere.binary", "Cannot read nothere.binary: No such file or directory\n", 4},
+        {"'" + image + "/x.binary'", "Cannot read " + image + "/x.binary: Not a directory\n", 4},
         {"-p sim:7 '" + image + "'", "Unable to open Prop Loader device\n", 2},
     };
     for (const Case& c : cases) {
