@@ -5,12 +5,9 @@
 // wherever it appears.
 namespace LoaderTexts {
 
-constexpr int VERSION_MAJOR = 0;
-constexpr int VERSION_MINOR = 6;
-constexpr int VERSION_PATCH = 0;
-
 constexpr const char* CAPTION = "Quellon Loader";
-constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
+// With the toolchain's version (packaging/Version.h), as --version prints it.
+constexpr const char* VERSION_LINE = "Quellon Loader Version %s";
 constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
 constexpr const char* USAGE_LINE = "Usage: propflash [options] <filename>\n\n";

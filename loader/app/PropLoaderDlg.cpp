@@ -1,6 +1,7 @@
 #include "loader/app/PropLoaderDlg.h"
 
 #include "loader/FTDIDevice.h"
+#include "loader/app/LoaderCommandLine.h"
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
@@ -65,9 +66,7 @@ void PropLoaderDlg::StopUpload() {
 
 void PropLoaderDlg::BuildLayout() {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    wxString versionLine = wxString::Format(LoaderTexts::VERSION_LINE, LoaderTexts::VERSION_MAJOR,
-                                            LoaderTexts::VERSION_MINOR, LoaderTexts::VERSION_PATCH);
-    top->Add(NewText(this, wxID_ANY, versionLine),
+    top->Add(NewText(this, wxID_ANY, LoaderVersionLine()),
              wxSizerFlags(0).Align(wxCENTRE).Border(wxTOP | wxBOTTOM, 5));
     top->Add(NewText(this, wxID_ANY, LoaderTexts::COPYRIGHT),
              wxSizerFlags(0).Align(wxCENTRE).Border(wxBOTTOM, 20));

@@ -5,6 +5,7 @@
 #include "loader/app/LoaderApp.h"
 #include "loader/app/ScreenCapture.h"
 #include "loader/app/TerminalWindow.h"
+#include "packaging/Version.h"
 
 #include <set>
 
@@ -130,7 +131,7 @@ TEST_F(DialogTest, LaysOutItsControlsInOrder) {
     }
     ASSERT_EQ(texts.size(), 2u);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(texts[0]->GetLabel(), "Quellon Loader Version 0.6.0");
+    EXPECT_EQ(texts[0]->GetLabel(), "Quellon Loader Version " + std::string(cogforge::VERSION));
     EXPECT_EQ(texts[0]->GetName(), "staticText");
     EXPECT_EQ(boxes[0]->GetLabel(), "Commands");
     EXPECT_EQ(boxes[1]->GetLabel(), "Prop Loader Firmware");

@@ -2,6 +2,7 @@
 // it shows only its progress window; the exit status tells the outcome.
 
 #include "LoaderTestSupport.h"
+#include "packaging/Version.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +38,7 @@ Outcome Start(const std::string& program, const std::string& args, bool display 
 }
 
 const std::string SIM = PROPFLASH_SIM;
-const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
+const std::string USAGE_START = "Quellon Loader Version " + std::string(cogforge::VERSION) + "\n";
 
 class TerminalModeTest : public testing::Test {
 protected:
@@ -157,6 +158,26 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     EXPECT_EQ(dialog.err.rfind("No display available: the dialog cannot open.\n", 0), 0u)
         << dialog.err;
     EXPECT_NE(dialog.err.find("Usage: propflash [options] <filename>\n"), std::string::npos);
+}
+
+// The usage and --version name the same version, the package's; -h and
+// --help show the usage as -? does, and none of them is a failure.
+TEST_F(TerminalModeTest, UsageAndVersionAgree) {
+    Outcome version = Start(SIM, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("propflash " + std::string(cogforge::VERSION) + "\n", 0), 0u)
+        << version.out;
+    Outcome asked = Start(SIM, "-?");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.err.rfind("Quellon Loader Version " + std::string(cogforge::VERSION) + "\n", 0),
+              0u)
+        << asked.err;
+    EXPECT_NE(asked.err.find("\n  --version      Show the version\n"), std::string::npos);
+    for (const char* args : {"-h", "--help"}) {
+        Outcome run = Start(SIM, args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.err, asked.err) << args;
+    }
 }
 
 // The shipped program, with no converter attached.
