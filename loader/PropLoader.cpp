@@ -205,17 +205,38 @@ uint64_t PropLoader::SentMilliseconds() const {
     return lineFreeAt > traceStart ? (lineFreeAt - traceStart) / 1000 : 0;
 }
 
+// "/dev/ttyUSB0 (0403:6001, serial A600FXYZ, FT232R USB UART)".
+std::string PropLoader::Describe(const FTDIDeviceInfo& info) {
+    char text[sizeof info.port + sizeof info.serialNumber + sizeof info.description + 32];
+    std::snprintf(text, sizeof text, "%s (%04X:%04X, serial %s, %s)", DeviceName(info).c_str(),
+                  unsigned(info.id >> 16), unsigned(info.id & 0xFFFF), info.serialNumber,
+                  info.description);
+    return text;
+}
+
+// The port asked for is not there: says so, with what -L would list.
+std::string PropLoader::NoSuchPort() const {
+    std::string text = std::string(ERROR_OPEN) + ": no converter or serial port " + port + " found";
+    const std::vector<FTDIDevice::Candidate> found = device.Candidates("");
+    if (found.empty())
+        return text + ", nor any other converter.";
+    text += ". The converters found (propflash -L):";
+    for (const FTDIDevice::Candidate& c : found)
+        text += "\n  " + Describe(c.info);
+    return text;
+}
+
 bool PropLoader::Connect() {
     // The first port that would not open, and why; the first handshake
-    // failure of a port that did.
+    // failure of a port that did; whether any port named exists.
     std::string refused;
     FTDIStatus refusal = FT_OK;
     std::unique_ptr<PropLoaderError> failure;
+    bool portFound = false;
     for (const FTDIDevice::Candidate& c : device.Candidates(port)) {
-        Trace("trying %s (%04X:%04X, serial %s, %s)", DeviceName(c.info).c_str(),
-              unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
-              c.info.description);
+        Trace("trying %s", Describe(c.info).c_str());
         const FTDIStatus status = device.Open(c, BAUD_RATE, FT_FLOW_NONE);
+        portFound = portFound || status != FT_DEVICE_NOT_FOUND;
         if (status != FT_OK)
             Trace("%s did not open: %s", DeviceName(c.info).c_str(),
                   status == FT_DEVICE_BUSY         ? "busy"
@@ -250,6 +271,8 @@ bool PropLoader::Connect() {
                               PropLoaderError::CAUSE_PORT);
     if (failure)
         throw *failure;
+    if (!port.empty() && !portFound)
+        throw PropLoaderError(NoSuchPort(), PropLoaderError::CAUSE_NO_BOARD);
     throw PropLoaderError(ERROR_OPEN, PropLoaderError::CAUSE_NO_BOARD);
 }
 

@@ -120,6 +120,8 @@ private:
     FTDIDriver& Driver();
     void Progress(int32_t stage, uint32_t position);
     bool CannotRead(const char* path, const char* cause);
+    static std::string Describe(const FTDIDeviceInfo& info);
+    std::string NoSuchPort() const;
     uint32_t BytesWaiting();
     void FillReceiveBuffer(uint32_t waiting);
     uint8_t NextHandshakeBit();

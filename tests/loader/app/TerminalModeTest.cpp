@@ -141,7 +141,11 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
         {"-B x.binary", "Bootloader command line options are not yet supported\n", 1},
         {"nothere.binary", "Cannot read nothere.binary: No such file or directory\n", 4},
         {"'" + image + "/x.binary'", "Cannot read " + image + "/x.binary: Not a directory\n", 4},
-        {"-p sim:7 '" + image + "'", "Unable to open Prop Loader device\n", 2},
+        {"-p sim:7 '" + image + "'",
+         "Unable to open Prop Loader device: no converter or serial port sim:7 found. The "
+         "converters found (propflash -L):\n  sim:0 (0403:6001, serial PROPSIM1, Simulated "
+         "Propeller)\n",
+         2},
     };
     for (const Case& c : cases) {
         Outcome run = Start(SIM, c.args);
