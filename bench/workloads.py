@@ -113,12 +113,18 @@ def program(body):
     return "\n".join(REGISTER_PREAMBLE + body) + "\n"
 
 
+# The boot loader writes two stack-marker longs right after the image and
+# checks the sum of RAM with them, so the largest image that boots ends here.
+BOOTABLE_END = HUB_SIZE - 8
+
+
 def full_hub():
-    """The largest program that fits: 8,184 instruction longs from $20 to
-    $7FFF, which with the 8 longs of the header make all 8,192 longs of hub."""
+    """The largest program that boots: 8,182 instruction longs from $20 to
+    $7FF7, which with the 8 longs of the header make 8,190 longs (32,760
+    bytes), leaving the last two longs of hub for the boot loader."""
     body = []
     writer = CodeWriter(body, wrap=False)
-    for i in range((HUB_SIZE - HUB_START) // 4):
+    for i in range((BOOTABLE_END - HUB_START) // 4):
         writer.instruction(i)
     return program(body)
 

@@ -14,7 +14,11 @@ const uint32_t PROPELLER_CONVERTERS[] = {
     0x04036014, // FT232H
 };
 
-bool SameSerial(const FTDIDeviceInfo& a, const FTDIDeviceInfo& b) {
+// Whether two drivers' entries are one converter: by its place on the USB
+// where both know it, else by serial number.
+bool SameConverter(const FTDIDeviceInfo& a, const FTDIDeviceInfo& b) {
+    if (a.usbPath[0] && b.usbPath[0])
+        return std::strcmp(a.usbPath, b.usbPath) == 0;
     return a.serialNumber[0] && std::strcmp(a.serialNumber, b.serialNumber) == 0;
 }
 
@@ -50,9 +54,10 @@ std::vector<FTDIDevice::Candidate> FTDIDevice::ListDevices() const {
             info.serialNumber[sizeof info.serialNumber - 1] = 0;
             info.description[sizeof info.description - 1] = 0;
             info.port[sizeof info.port - 1] = 0;
+            info.usbPath[sizeof info.usbPath - 1] = 0;
             const bool seen =
                 std::any_of(candidates.begin(), candidates.begin() + earlier,
-                            [&](const Candidate& c) { return SameSerial(c.info, info); });
+                            [&](const Candidate& c) { return SameConverter(c.info, info); });
             if (!seen)
                 candidates.push_back({each, info});
         }

@@ -34,8 +34,9 @@ public:
     static bool IsPropellerConverter(uint32_t id);
 
     // Every device of every driver, in the drivers' order; a converter that
-    // a later driver lists again under a serial number an earlier one listed
-    // (libftdi seeing a kernel serial port's device) keeps its first entry.
+    // a later driver lists again (libftdi seeing a kernel serial port's
+    // device: the same place on the USB, or where either cannot tell its
+    // place the same serial number) keeps its first entry.
     std::vector<Candidate> ListDevices() const;
     // The devices to try: those named by wanted (a port or a serial number),
     // or with no name every Propeller converter. A device path that no

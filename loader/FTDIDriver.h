@@ -65,6 +65,10 @@ struct FTDIDeviceInfo {
     // knows its devices only by serial number. Two converters with the same
     // serial number differ here.
     char port[64] = {};
+    // The converter's place on the USB as the kernel names it ("1-1.4": bus
+    // 1, its port 1, then that hub's port 4); empty when the driver cannot
+    // tell. Two drivers listing one converter give it the same place.
+    char usbPath[32] = {};
 };
 
 // Copies text into a fixed field, cut to fit and always terminated.

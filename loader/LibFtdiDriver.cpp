@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <ftdi.h>
 #include <libusb.h>
@@ -31,6 +32,13 @@ FTDIDeviceInfo Describe(ftdi_context* context, libusb_device* dev, uint32_t loca
     if (libusb_get_device_descriptor(dev, &descriptor) == 0)
         info.id = uint32_t(descriptor.idVendor) << 16 | descriptor.idProduct;
     info.locationId = location;
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(dev, ports, int(sizeof ports));
+    const std::string path = LibFtdiDriver::UsbPath(libusb_get_bus_number(dev), ports, depth);
+    if (!path.empty()) {
+        CopyDeviceText(info.usbPath, path.c_str());
+        CopyDeviceText(info.port, LibFtdiDriver::PortName(path).c_str());
+    }
     char description[sizeof info.description] = {};
     char serial[sizeof info.serialNumber] = {};
     if (ftdi_usb_get_strings(context, dev, nullptr, 0, description, sizeof description, serial,
@@ -62,6 +70,19 @@ struct LibFtdiDriver::Connection {
         }
     }
 };
+
+std::string LibFtdiDriver::UsbPath(uint8_t bus, const uint8_t* ports, int count) {
+    if (!ports || count <= 0)
+        return std::string();
+    std::string path = std::to_string(bus) + "-" + std::to_string(ports[0]);
+    for (int i = 1; i < count; ++i)
+        path += "." + std::to_string(ports[i]);
+    return path;
+}
+
+std::string LibFtdiDriver::PortName(const std::string& usbPath) {
+    return "usb:" + usbPath;
+}
 
 LibFtdiDriver::LibFtdiDriver() = default;
 LibFtdiDriver::~LibFtdiDriver() = default;
@@ -121,6 +142,21 @@ FTDIStatus LibFtdiDriver::OpenBySerialNumber(const char* serialNumber, uint32_t 
                                              FTDIHandle& handle) {
     if (!serialNumber || !serialNumber[0] || flags != FT_OPEN_BY_SERIAL_NUMBER)
         return FT_INVALID_PARAMETER;
+    return OpenMatching([](const FTDIDeviceInfo& info,
+                           const char* key) { return std::strcmp(info.serialNumber, key) == 0; },
+                        serialNumber, handle);
+}
+
+FTDIStatus LibFtdiDriver::OpenByPort(const char* port, FTDIHandle& handle) {
+    if (!port || !port[0])
+        return FT_INVALID_PARAMETER;
+    return OpenMatching([](const FTDIDeviceInfo& info,
+                           const char* key) { return std::strcmp(info.port, key) == 0; },
+                        port, handle);
+}
+
+FTDIStatus LibFtdiDriver::OpenMatching(bool (*matches)(const FTDIDeviceInfo&, const char*),
+                                       const char* key, FTDIHandle& handle) {
     ftdi_context* context = NewContext();
     if (!context)
         return FT_INSUFFICIENT_RESOURCES;
@@ -128,7 +164,7 @@ FTDIStatus LibFtdiDriver::OpenBySerialNumber(const char* serialNumber, uint32_t 
     FTDIStatus status = FT_DEVICE_NOT_FOUND;
     if (ftdi_usb_find_all(context, &devices, 0, 0) >= 0) {
         for (ftdi_device_list* d = devices; d && status == FT_DEVICE_NOT_FOUND; d = d->next) {
-            if (std::strcmp(Describe(context, d->dev, 0).serialNumber, serialNumber) != 0)
+            if (!matches(Describe(context, d->dev, 0), key))
                 continue;
             status = OpenResult(ftdi_usb_open_dev(context, d->dev));
         }

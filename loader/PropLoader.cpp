@@ -1,9 +1,11 @@
 #include "loader/PropLoader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "loader/MillisecondClock.h"
+#include "loader/PipeReader.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ const char* const ERROR_CANCELLED = "cancelled";
 const char* const ERROR_EEPROM_SIZE = "An .eeprom image must be 32768 bytes long";
 const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
 const char* const ERROR_CANNOT_READ = "Cannot read ";
+const char* const ERROR_PIPE_SILENT = "No data for 2 s from ";
 const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
                                "monitor on the same port) and try again.";
 const char* const ERROR_PERMISSION =
@@ -142,6 +146,9 @@ int32_t EepromProgramLongs(const uint8_t* bytes, size_t size) {
         throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
     return base / 4;
 }
+
+// How long a pipe may stay silent before the image read from it is given up.
+constexpr int PIPE_SILENCE_MS = 2000;
 
 // Reads count bytes; false when the file ends or fails first.
 bool ReadFully(int fd, uint8_t* bytes, size_t count) {
@@ -435,10 +442,21 @@ bool PropLoader::LoadFile(const char* path) {
                                   PropLoaderError::CAUSE_BAD_IMAGE);
         return CannotRead(path, std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode))
+    // A pipe is read up to one byte more than the RAM holds, so its size is
+    // known; then it is checked like a file.
+    std::vector<uint8_t> piped;
+    const bool fromPipe = S_ISFIFO(st.st_mode);
+    if (fromPipe) {
+        if (!ReadPipe(file.fd, size_t(MAX_LONGS) * 4 + 1, PIPE_SILENCE_MS, piped))
+            throw PropLoaderError(ERROR_PIPE_SILENT + std::string(path),
+                                  PropLoaderError::CAUSE_BAD_IMAGE);
+        if (piped.size() > size_t(MAX_LONGS) * 4)
+            throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
+    } else if (!S_ISREG(st.st_mode)) {
         throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
                               PropLoaderError::CAUSE_BAD_IMAGE);
-    const off_t size = st.st_size;
+    }
+    const off_t size = fromPipe ? off_t(piped.size()) : st.st_size;
     if (size % 4 != 0)
         throw PropLoaderError(ERROR_SIZE, PropLoaderError::CAUSE_BAD_IMAGE);
     // Refused before anything is allocated or read.
@@ -446,7 +464,9 @@ bool PropLoader::LoadFile(const char* path) {
         throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
     errno = 0;
-    if (!ReadFully(file.fd, image.get(), size_t(size)))
+    if (fromPipe)
+        std::copy(piped.begin(), piped.end(), image.get());
+    else if (!ReadFully(file.fd, image.get(), size_t(size)))
         return CannotRead(path, errno ? std::strerror(errno) : "it ended early");
     int32_t longs = int32_t(size / 4);
     if (IsEepromImageName(path)) {

@@ -69,8 +69,11 @@ public:
     bool Connect();
     // Reads and checks an image. False when the file does not exist, cannot
     // be read or reads short, with loadFailure saying so; raises on a bad
-    // size or checksum, and on a path that is not a regular file (a FIFO, a
-    // device, a directory), which is never read.
+    // size or checksum, and on a path that is neither a regular file nor a
+    // pipe (a device, a directory), which is never read. A pipe (a FIFO, a
+    // process substitution) is read until its writer closes it, at most one
+    // byte more than the RAM holds, and given up after 2 s without data (a
+    // FIFO nobody writes).
     bool LoadFile(const char* path);
     // Resets the chip, handshakes and runs the command with the loaded image.
     bool Upload(int32_t command);

@@ -122,6 +122,8 @@ std::vector<SerialPortDriver::Port> SerialPortDriver::ScanPorts() const {
         CopyDeviceText(port.info.serialNumber, serial.empty() ? port.name.c_str() : serial.c_str());
         CopyDeviceText(port.info.description, ReadLine(usb + "/product").c_str());
         CopyDeviceText(port.info.port, port.path.c_str());
+        // The USB device's directory is named after its place ("1-1.4").
+        CopyDeviceText(port.info.usbPath, usb.substr(usb.find_last_of('/') + 1).c_str());
         ports.push_back(port);
     }
     closedir(dir);

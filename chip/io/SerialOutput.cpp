@@ -21,6 +21,11 @@ void SerialOutput::Changed(const PinEvent& event) {
     decoder.Change(ChipTime::Picoseconds(chip, event.clock), event.Level(pin));
 }
 
+void SerialOutput::SetBaud(uint32_t baud) {
+    Flush();
+    decoder = UartDecoder(baud, [this](uint8_t value, uint64_t time) { sink(value, time); });
+}
+
 void SerialOutput::Flush() {
     decoder.Advance(ChipTime::Now(chip));
 }

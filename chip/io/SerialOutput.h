@@ -21,6 +21,8 @@ public:
 
     // Decodes what the line has shown up to now (at the end of a run).
     void Flush();
+    // Reads the line at another rate from now on.
+    void SetBaud(uint32_t baud);
 
 private:
     void Changed(const PinEvent& event);

@@ -309,7 +309,7 @@ int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
         LoaderSession session;
         session.port = port;
         session.resetLine = PropLoader::ResetLine(resetLine);
-        session.trace = verbose ? stderr : nullptr;
+        session.trace = verbose ? ui.Trace() : nullptr;
         session.fastLoad = fastLoad;
         if (fastTopRate)
             session.fastOptions.topRate = fastTopRate;

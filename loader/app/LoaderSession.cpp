@@ -1,6 +1,13 @@
 #include "loader/app/LoaderSession.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "core/AtomicFile.h"
 #include "loader/FastLoadError.h"
@@ -25,6 +32,35 @@ FastLoader MakeFastLoader(PropLoader* loader, PropLoaderPort& port,
     return fast;
 }
 
+// What the worker's thread hands to the thread that shows its progress: each
+// change of the bar, and that the work has ended.
+struct ProgressQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<int, int32_t>> updates; // value and stage, in their order
+    std::pair<int, int32_t> last{-1, -2};
+    bool finished = false;
+};
+
+// The progress callback on the worker's thread.
+void QueueProgress(PropLoader*, int32_t stage, uint32_t position, uint32_t total, void* user) {
+    if (stage == PropLoader::STAGE_ERROR) {
+        return;
+    }
+    auto* queue = static_cast<ProgressQueue*>(user);
+    const std::pair<int, int32_t> update{
+        stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total), stage};
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (update != queue->last) {
+        queue->last = update;
+        queue->updates.push_back(update);
+        queue->changed.notify_one();
+    }
+}
+
+// How often the display takes its events and its Cancel is looked at.
+constexpr std::chrono::milliseconds DISPLAY_PERIOD{20};
+
 } // namespace
 
 void LoaderSession::NewLoader() {
@@ -42,37 +78,70 @@ void LoaderSession::Connect() {
     loader->Connect();
 }
 
+void LoaderSession::RunWithProgress(LoaderUi& ui, wxWindow* parent, const wxString& message,
+                                    const std::function<void()>& work) {
+    ProgressQueue queue;
+    loader->progressCallback = QueueProgress;
+    loader->progressUser = &queue;
+    progress = ui.OpenProgress(parent, message);
+    std::exception_ptr failure;
+    std::thread worker([&work, &queue, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.finished = true;
+        queue.changed.notify_one();
+    });
+    for (bool finished = false; !finished;) {
+        std::deque<std::pair<int, int32_t>> updates;
+        {
+            std::unique_lock<std::mutex> lock(queue.mutex);
+            queue.changed.wait_for(lock, DISPLAY_PERIOD,
+                                   [&] { return queue.finished || !queue.updates.empty(); });
+            updates.swap(queue.updates);
+            finished = queue.finished;
+        }
+        for (const auto& [value, stage] : updates) {
+            progress->Update(value, PropLoader::StageName(stage));
+        }
+        progress->HandleEvents();
+        if (progress->WasCancelled()) {
+            loader->Cancel();
+        }
+    }
+    worker.join();
+    progress.reset();
+    loader->progressCallback = ProgressToDialog;
+    loader->progressUser = this;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent,
                                const wxString& message) {
-    progress = ui.OpenProgress(parent, message);
     const uint64_t start = NowMilliseconds();
-    try {
+    RunWithProgress(ui, parent, message, [this, programEeprom] {
         if (fastLoad) {
             FastUpload(*loader, fastOptions, programEeprom);
         } else {
             loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
                                          : PropLoader::COMMAND_RAM_RUN);
         }
-    } catch (...) {
-        progress.reset();
-        throw;
-    }
-    progress.reset();
+    });
     return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
 }
 
 void LoaderSession::ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
                                const wxString& message) {
-    progress = ui.OpenProgress(parent, message);
     std::vector<uint8_t> eeprom;
-    try {
+    RunWithProgress(ui, parent, message, [this, &eeprom] {
         PropLoaderPort port(*loader);
         eeprom = MakeFastLoader(loader.get(), port, fastOptions).ReadEeprom();
-    } catch (...) {
-        progress.reset();
-        throw;
-    }
-    progress.reset();
+    });
     std::string reason;
     if (!daReda::WriteWholeFile(path, eeprom.data(), eeprom.size(), reason))
         throw FastLoadError("Unable to write the EEPROM's contents to " + path + ": " + reason,

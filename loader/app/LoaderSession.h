@@ -5,6 +5,7 @@
 #include "loader/app/ProgressView.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <wx/string.h>
@@ -37,13 +38,24 @@ struct LoaderSession {
 
     // Uploads the loaded image to the chip's RAM, or has it programmed into
     // the EEPROM, with a progress display opened through ui that is closed
-    // again however the upload ends. Returns the closing line ("Done: ...").
+    // again however the upload ends (see RunWithProgress). Returns the
+    // closing line ("Done: ...").
     wxString Upload(bool programEeprom, LoaderUi& ui, wxWindow* parent, const wxString& message);
 
     // Reads the board's 32 KB EEPROM through stage 2 into the file at path,
-    // which is replaced whole or not at all. Raises on every failure.
+    // which is replaced whole or not at all, with a progress display like
+    // Upload's. Raises on every failure.
     void ReadEeprom(const std::string& path, LoaderUi& ui, wxWindow* parent,
                     const wxString& message);
+
+    // Runs work (which talks to the board through loader) on a worker thread
+    // while this one shows its progress in a display opened through ui,
+    // keeps the display handling its events, and cancels the loader when its
+    // Cancel is pressed: that stops the work within tens of milliseconds at
+    // any moment, not only at progress updates. The display is closed however
+    // the work ends; what the work raises passes on.
+    void RunWithProgress(LoaderUi& ui, wxWindow* parent, const wxString& message,
+                         const std::function<void()>& work);
 
     // Closes the device (releasing its modem lines) and forgets the
     // connection.

@@ -2,6 +2,7 @@
 
 #include "loader/app/LoaderTexts.h"
 
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
@@ -28,6 +29,15 @@ public:
 
     void Update(int value, const wxString& message) override { dialog->Update(value, message); }
     bool WasCancelled() override { return dialog->WasCancelled(); }
+    // What the window's own updates take: paints, clicks and keys. Idle
+    // time is left out, as it would delete a closed progress window whose
+    // event loop (the window brings its own when no main loop runs) may still
+    // be the active one.
+    void HandleEvents() override {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        }
+    }
 
 private:
     wxProgressDialog* dialog;

@@ -2,6 +2,7 @@
 
 #include "loader/app/ProgressView.h"
 
+#include <cstdio>
 #include <memory>
 #include <wx/string.h>
 
@@ -24,6 +25,9 @@ public:
     // A progress display titled "Please Wait" with the first message shown.
     virtual std::unique_ptr<ProgressView> OpenProgress(wxWindow* parent,
                                                        const wxString& message) = 0;
+
+    // Where the loader's trace of its steps (-v) goes.
+    virtual std::FILE* Trace() { return stderr; }
 
     static LoaderUi& Current();
     // Makes ui the current one (not owned); null restores the windowed one.

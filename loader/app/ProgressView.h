@@ -13,4 +13,8 @@ public:
 
     // Whether the person at the screen asked to stop (the Cancel button).
     virtual bool WasCancelled() { return false; }
+
+    // Lets a window repaint and take clicks while the upload waits between
+    // updates; called often (every few tens of milliseconds) on its thread.
+    virtual void HandleEvents() {}
 };

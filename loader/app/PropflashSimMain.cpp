@@ -4,9 +4,13 @@
 #include "loader/sim/BoardProgram.h"
 #include "loader/sim/SimulatedBoard.h"
 #include "loader/sim/SimulatedDriver.h"
+#include "loader/sim/VirtualClock.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 wxIMPLEMENT_APP_NO_MAIN(LoaderApp);
 
@@ -18,6 +22,8 @@ const char* PhaseName(SimulatedBoard::Phase phase) {
         return "never reset";
     case SimulatedBoard::PHASE_RUNNING:
         return "running the loaded program";
+    case SimulatedBoard::PHASE_STAGE2:
+        return "running the fast load's stage 2";
     case SimulatedBoard::PHASE_SILENT:
         return "shut down";
     default:
@@ -84,15 +90,27 @@ void ShowProgram(SimulatedBoard& board) {
 } // namespace
 
 // propflash with its converter replaced by one healthy simulated board.
+// PROPFLASH_SIM_CLOCK=virtual runs the loader and the board on a virtual
+// clock, so the chip's seconds of EEPROM programming pass in no real time
+// (for the tests; the shipped propflash has no such setting).
 int main(int argc, char** argv) {
+    const char* clock = std::getenv("PROPFLASH_SIM_CLOCK");
+    std::unique_ptr<VirtualClock> virtualClock;
+    if (clock && std::strcmp(clock, "virtual") == 0) {
+        virtualClock = std::make_unique<VirtualClock>();
+    }
     SimulatedBoard* board = InstallSimulatedBoard();
     // A fast load (-f, -u) runs the real stage 2 on the emulated chip.
     board->emulateStage2 = true;
     int status = LoaderMain(argc, argv);
-    // The emulated chip runs as far as the board has been looked at: a
-    // moment more lets stage 2 start the image after its last report.
-    DelayMilliseconds(1);
-    board->Waiting();
+    // The emulated chip runs as far as the board has been looked at: stage 2
+    // starts the image a moment after its last report, up to 50 ms later
+    // when it first switches from the internal clock to the image's crystal.
+    const uint64_t giveUp = NowMicroseconds() + 200000;
+    do {
+        DelayMilliseconds(1);
+        board->Waiting();
+    } while (board->phase == SimulatedBoard::PHASE_STAGE2 && NowMicroseconds() < giveUp);
     Report(*board);
     ShowProgram(*board);
     return status;

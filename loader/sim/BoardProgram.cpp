@@ -18,6 +18,11 @@ bool BoardProgram::Boot(const uint8_t* image, size_t size, std::string& error,
     return running;
 }
 
+void BoardProgram::SetBaud(uint32_t baud) {
+    tx.SetBaud(baud);
+    rx.line = UartEncoder(baud);
+}
+
 void BoardProgram::HostByte(uint8_t value, uint64_t at) {
     rx.line.Send(ChipPicoseconds(at), value);
 }

@@ -30,6 +30,8 @@ public:
     // Boots the loaded image; false with `error` when the chip cannot run it.
     // A boot from the EEPROM checks no checksum, as the boot loader does.
     bool Boot(const uint8_t* image, size_t size, std::string& error, bool verifyChecksum = true);
+    // The converter's line changes rate: both directions run at `baud` now.
+    void SetBaud(uint32_t baud);
     // A byte from the host, on the line from `at` on.
     void HostByte(uint8_t value, uint64_t at);
     // Runs the chip up to `at` (no further than a stopped chip goes).

@@ -88,6 +88,13 @@ void SimulatedBoard::SetRts(bool asserted) {
     rts = asserted;
 }
 
+void SimulatedBoard::SetBaudRate(uint32_t rate) {
+    Advance();
+    baudRate = rate;
+    if (program)
+        program->SetBaud(rate);
+}
+
 // Through a capacitor only the assertion reaches the pin, as a short pulse;
 // wired directly the chip starts when the line is released.
 void SimulatedBoard::ResetLine(bool asserted, bool wasAsserted) {

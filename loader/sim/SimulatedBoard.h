@@ -83,6 +83,7 @@ public:
     // The converter.
     uint32_t deviceId = 0x04036001;
     std::string serialNumber;
+    std::string usbPath; // the place on the USB its driver reports, if any
     std::string description = "Simulated Propeller";
 
     // The chip.
@@ -137,6 +138,9 @@ public:
     void Closed();
     void SetDtr(bool asserted);
     void SetRts(bool asserted);
+    // The converter's rate, in both directions; a running program's serial
+    // line is read and driven at it from now on, whatever rate the program uses.
+    void SetBaudRate(uint32_t rate);
     // Host -> board. Returns the number of bytes taken.
     uint32_t Transmit(const uint8_t* bytes, uint32_t count);
     // Board -> host: replies that have arrived.

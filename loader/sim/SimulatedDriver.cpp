@@ -33,6 +33,7 @@ FTDIStatus SimulatedDriver::GetDeviceInfoList(FTDIDeviceInfo* list, uint32_t& co
         CopyDeviceText(list[i].serialNumber, boards[i]->serialNumber.c_str());
         CopyDeviceText(list[i].description, boards[i]->description.c_str());
         CopyDeviceText(list[i].port, SimulatedPort(i).c_str());
+        CopyDeviceText(list[i].usbPath, boards[i]->usbPath.c_str());
     }
     count = n;
     return FT_OK;
@@ -100,7 +101,7 @@ FTDIStatus SimulatedDriver::SetBaudRate(FTDIHandle handle, uint32_t baudRate) {
         return FT_INVALID_HANDLE;
     if (baudRate == 0)
         return FT_INVALID_BAUD_RATE;
-    board->baudRate = baudRate;
+    board->SetBaudRate(baudRate);
     return FT_OK;
 }
 

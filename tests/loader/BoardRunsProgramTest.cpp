@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "chip/Chip.h"
+#include "loader/FastLoader.h"
 #include "loader/PropLoader.h"
+#include "loader/PropLoaderPort.h"
 #include "loader/sim/BoardProgram.h"
 #include "loader/sim/SimulatedDriver.h"
 #include "loader/sim/VirtualClock.h"
@@ -74,6 +76,24 @@ TEST_F(BoardRunsProgramTest, SerialTextReachesTheHostAfterARamLoad) {
     Upload("serial_tx.binary", PropLoader::COMMAND_RAM_RUN);
     ASSERT_NE(nullptr, board.Program()) << board.programError;
     EXPECT_EQ("Hello, Propeller!\r\n", Read(19, 200));
+}
+
+// The converter reads the program's line at the rate the host has set since,
+// not at the rate the image came at: the fast load's 921600 baud shows the
+// 115200-baud text as garbage, 115200 shows it.
+TEST_F(BoardRunsProgramTest, SerialTextReachesTheHostAtTheConverterRateAfterAFastLoad) {
+    board.modelWireTime = true;
+    ASSERT_TRUE(loader.Connect());
+    ASSERT_TRUE(loader.LoadFile((dir / "serial_tx.binary").string().c_str()));
+    std::ifstream file(dir / "serial_tx.binary", std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), {}};
+    PropLoaderPort port(loader);
+    EXPECT_EQ(921600u, FastLoader(port, FastLoader::Options()).Load(image, false).rate);
+    ASSERT_NE(nullptr, board.Program()) << board.programError;
+    EXPECT_EQ(std::string::npos, Read(19, 30).find("Hello"));
+    ASSERT_EQ(FT_OK, driver.SetBaudRate(1, 115200));
+    Read(19, 1000); // to the end of a line
+    EXPECT_EQ("Hello, Propeller!\r\n", Read(19, 1100));
 }
 
 TEST_F(BoardRunsProgramTest, HostBytesReachP31) {

@@ -114,6 +114,27 @@ TEST(FTDIDeviceTest, ConvertersWithTheSameSerialNumberAreTwoCandidates) {
     EXPECT_EQ(device.name, "sim:1");
 }
 
+// Two converters sold with one serial number that only libftdi reaches, and
+// the kernel's port of a third with that number, which libftdi lists too:
+// where both drivers know the place on the USB, that tells one converter from
+// another, so the kernel's port and the second libftdi converter are tried.
+TEST(FTDIDeviceTest, ConvertersAreToldApartByTheirPlaceOnTheUsb) {
+    SimulatedBoard kernelPort("SAME"), kernelPortAgain("SAME"), other("SAME");
+    kernelPort.usbPath = kernelPortAgain.usbPath = "1-1.2";
+    other.usbPath = "1-1.3";
+    kernelPort.faults.busy = true;
+    SimulatedDriver kernel({&kernelPort}), usb({&kernelPortAgain, &other});
+    FTDIDevice device({&kernel, &usb});
+    const std::vector<FTDIDevice::Candidate> candidates = device.Candidates("");
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0].driver, &kernel);
+    EXPECT_EQ(candidates[1].driver, &usb);
+    EXPECT_STREQ(candidates[1].info.usbPath, "1-1.3");
+    ASSERT_TRUE(device.OpenDevice(ID, 115200, 0));
+    EXPECT_TRUE(other.open);
+    EXPECT_EQ(kernelPortAgain.opens, 0);
+}
+
 // The other FTDI converters Propeller boards carry; a port or serial number
 // names one device of any kind.
 TEST(FTDIDeviceTest, CandidatesAreTheFtdiConvertersOrTheOneNamed) {

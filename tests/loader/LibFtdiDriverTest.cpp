@@ -45,10 +45,24 @@ TEST(LibFtdiDriverTest, HardwareDriversWithoutConverterConnectFails) {
     ExpectNoDevice(loader);
 }
 
+// A converter reached through libftdi is known by its place on the USB, as
+// the kernel names it, and listed with that as its port.
+TEST(LibFtdiDriverTest, PortsNameThePlaceOnTheUsb) {
+    const uint8_t ports[] = {1, 4, 12};
+    EXPECT_EQ(LibFtdiDriver::UsbPath(1, ports, 1), "1-1");
+    EXPECT_EQ(LibFtdiDriver::UsbPath(3, ports, 3), "3-1.4.12");
+    EXPECT_EQ(LibFtdiDriver::UsbPath(255, ports, 2), "255-1.4");
+    EXPECT_EQ(LibFtdiDriver::UsbPath(2, ports, 0), "");
+    EXPECT_EQ(LibFtdiDriver::UsbPath(2, nullptr, 2), "");
+    EXPECT_EQ(LibFtdiDriver::PortName("1-1.4"), "usb:1-1.4");
+}
+
 TEST(LibFtdiDriverTest, UnknownHandlesAndSerialsAreRefused) {
     LibFtdiDriver driver;
     FTDIHandle handle = FT_NO_HANDLE;
     EXPECT_NE(driver.OpenBySerialNumber("NO-SUCH-SERIAL", FT_OPEN_BY_SERIAL_NUMBER, handle), FT_OK);
+    EXPECT_NE(driver.OpenByPort("usb:99-9.9", handle), FT_OK);
+    EXPECT_EQ(driver.OpenByPort("", handle), FT_INVALID_PARAMETER);
     EXPECT_EQ(handle, FT_NO_HANDLE);
     uint32_t n = 0;
     EXPECT_EQ(driver.Write(7, "x", 1, n), FT_INVALID_HANDLE);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "loader/PropLoader.h"
 #include "tests/loader/TestImage.h"
 
@@ -147,12 +150,9 @@ TEST(LoadFileTest, NewLoadReplacesTheOldImage) {
 
 namespace {
 
-// A FIFO (with no writer it would block the open), a directory and a device
-// are refused at once, unread.
+// A directory and a device are refused at once, unread.
 TEST(LoadFileTest, RefusesWhatIsNotARegularFile) {
-    TempFile fifo("image.fifo");
-    ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
-    for (const std::string& path : {fifo.path, std::string("/dev/null"), ::testing::TempDir()}) {
+    for (const std::string& path : {std::string("/dev/null"), ::testing::TempDir()}) {
         PropLoader loader(std::vector<FTDIDriver*>{});
         EXPECT_EQ(LoadError(loader, path), "Not a regular file: " + path);
         EXPECT_EQ(loader.program, nullptr);
@@ -162,6 +162,54 @@ TEST(LoadFileTest, RefusesWhatIsNotARegularFile) {
 } // namespace
 
 namespace {
+
+// Writes bytes into the FIFO at path from another thread, in two parts 100 ms
+// apart, as a slow writer would; then closes it.
+std::thread WriteFifo(const std::string& path, std::vector<uint8_t> bytes) {
+    return std::thread([path, bytes] {
+        int fd = -1;
+        // The open fails until the reader is there; 2 s at most.
+        for (int i = 0; i < 200 && fd < 0; ++i) {
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        const size_t half = bytes.size() / 2;
+        (void)!::write(fd, bytes.data(), half);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!::write(fd, bytes.data() + half, bytes.size() - half);
+        ::close(fd);
+    });
+}
+
+// A pipe (a FIFO with its writer, propflash <(cat image.binary)) is read up
+// to one byte more than the RAM holds, then checked like a file; one that
+// stays silent for 2 s (a FIFO nobody writes) is refused, never waited on.
+TEST(LoadFileTest, ReadsABoundedPipe) {
+    const std::vector<uint8_t> image = MakeImage(TenLongs());
+    TempFile fifo("image.fifo");
+    ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
+    PropLoader loader(std::vector<FTDIDriver*>{});
+    std::thread writer = WriteFifo(fifo.path, image);
+    EXPECT_EQ(LoadError(loader, fifo.path), "no error");
+    writer.join();
+    ASSERT_NE(loader.program, nullptr);
+    ASSERT_EQ(loader.longCount, int32_t(image.size() / 4));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), loader.program.get()));
+
+    writer = WriteFifo(fifo.path, FullRam(32768 + 4));
+    EXPECT_EQ(LoadError(loader, fifo.path), "Program exceeds propeller RAM limits");
+    writer.join();
+    EXPECT_EQ(loader.program, nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadError(loader, fifo.path), "No data for 2 s from " + fifo.path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(loader.program, nullptr);
+}
 
 // An .eeprom image: the EEPROM's 32 KB, the program with its stack markers
 // at its variable base, adding up to 0; only the program is loaded.

@@ -93,18 +93,21 @@ TEST(SerialPortDriverTest, ListsUsbSerialPortsWithIdAndSerialNumber) {
     sys.AddPlainPort("ttyUSB9"); // no USB device above it
     SerialPortDriver driver(sys.Sys(), sys.Dev());
     const std::vector<FTDIDeviceInfo> list = List(driver);
+    // The place on the USB is the USB device's name, as libftdi gives it.
     const struct {
         uint32_t id;
         const char* serial;
+        const char* usbPath;
     } expected[] = {
-        {0x04036001, "A1B2C3D4"},        {0x04036015, "FT6015X"},
-        {0x04036001, "ttyUSB2"}, // no serial number: known by its port
-        {0x04036001, "A_SERIAL_NUMBER"}, {0x04036001, "LATER"},
+        {0x04036001, "A1B2C3D4", "1-1"},        {0x04036015, "FT6015X", "1-2"},
+        {0x04036001, "ttyUSB2", "1-4"}, // no serial number: known by its port
+        {0x04036001, "A_SERIAL_NUMBER", "1-5"}, {0x04036001, "LATER", "1-3"},
     };
     ASSERT_EQ(list.size(), std::size(expected));
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].id, expected[i].id) << i;
         EXPECT_STREQ(list[i].serialNumber, expected[i].serial) << i;
+        EXPECT_STREQ(list[i].usbPath, expected[i].usbPath) << i;
         EXPECT_STREQ(list[i].description, "FT232R USB UART");
     }
 }

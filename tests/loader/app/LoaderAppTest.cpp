@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/timer.h>
 
 namespace {
 
@@ -204,6 +205,48 @@ TEST_F(CommandLineTest, FailedUploadsShowTheirTextAndFail) {
         EXPECT_FALSE(bus.board.open) << c.error;
         EXPECT_EQ(OpenProgressDialog(), nullptr) << c.error;
     }
+}
+
+// With a display the upload waits on its own thread while the progress
+// window keeps handling events, so its Cancel is taken at once, also deep
+// inside a long step that reports no progress (the EEPROM's programming,
+// on the real clock here): "cancelled", its status, the converter closed.
+TEST_F(CommandLineTest, CancelStopsTheUploadBetweenProgressUpdates) {
+    UseClockSource(nullptr);
+    bus.board.modelWireTime = true;
+    bus.board.eepromProgramMilliseconds = 5000;
+    // Cancel is pressed 300 ms after the window has last been updated.
+    wxLongLong programming = 0;
+    wxLongLong pressed = 0;
+    wxTimer presser;
+    presser.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxGenericProgressDialog* progress = OpenProgressDialog();
+        if (pressed != 0 || !progress || progress->GetMessage() != "Programming EEPROM") {
+            return;
+        }
+        if (programming == 0) {
+            programming = wxGetLocalTimeMillis();
+        }
+        if (wxGetLocalTimeMillis() - programming < 300) {
+            return;
+        }
+        pressed = wxGetLocalTimeMillis();
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        progress->ProcessWindowEvent(click);
+    });
+    presser.Start(20);
+    EXPECT_FALSE(Launch({"-e", imagePath}));
+    const wxLongLong ended = wxGetLocalTimeMillis();
+    presser.Stop();
+    UseClockSource(&bus.clock);
+    ASSERT_NE(pressed, 0);
+    EXPECT_LT(ended - pressed, 500);
+    EXPECT_EQ(wxGetApp().ExitStatus(), 8);
+    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"cancelled"});
+    EXPECT_EQ(bus.board.phase, SimulatedBoard::PHASE_EEPROM_PROGRAM_REPLY);
+    EXPECT_FALSE(bus.board.open);
+    EXPECT_FALSE(bus.board.dtr || bus.board.rts);
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
 }
 
 } // namespace

@@ -63,6 +63,7 @@ public:
         Note(value, message);
     }
     bool WasCancelled() override { return real->WasCancelled(); }
+    void HandleEvents() override { real->HandleEvents(); }
 
 private:
     void Note(int value, const wxString& message) {

@@ -4,8 +4,10 @@
 #include "LoaderTestSupport.h"
 #include "packaging/Version.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -38,6 +40,31 @@ Outcome Start(const std::string& program, const std::string& args, bool display 
 }
 
 const std::string SIM = PROPFLASH_SIM;
+
+// propflash_sim on a virtual clock: the loader still waits the board's
+// seconds of EEPROM programming, but they pass in no real time.
+Outcome StartOnVirtualClock(const std::string& args, bool display = false) {
+    return Start("env", "PROPFLASH_SIM_CLOCK=virtual '" + SIM + "' " + args, display);
+}
+
+// The real seconds a run takes.
+double SecondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An EEPROM upload on the virtual clock (with the board's 5.4 s of work)
+// takes about as long as a RAM upload (0.1 s of it): the program's start
+// is the same, however slow the machine or the build.
+Outcome FastEepromUpload(const std::string& image, bool display) {
+    const double ram = SecondsOf([&] { StartOnVirtualClock("'" + image + "'", display); });
+    Outcome run;
+    const double eeprom =
+        SecondsOf([&] { run = StartOnVirtualClock("-e '" + image + "'", display); });
+    EXPECT_LT(eeprom, ram + 2.5);
+    return run;
+}
 const std::string USAGE_START = "Quellon Loader Version " + std::string(cogforge::VERSION) + "\n";
 
 class TerminalModeTest : public testing::Test {
@@ -81,6 +108,26 @@ TEST_F(TerminalModeTest, ListsPortsAndTracesTheProtocol) {
     }
 }
 
+// With -v the trace lines and the bar share standard error without running
+// into each other: the bar's line ends before each trace line, and the bar
+// is drawn again below it.
+TEST_F(TerminalModeTest, TraceLinesAndTheBarKeepToTheirOwnLines) {
+    Outcome run = Start(SIM, "-v '" + image + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t traces = 0;
+    for (size_t at = run.err.find("propflash: "); at != std::string::npos;
+         at = run.err.find("propflash: ", at + 1), ++traces) {
+        EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << at << "\n" << run.err;
+    }
+    EXPECT_GE(traces, 4u);
+    const size_t sent = run.err.find("  command 1 and 15 longs sent");
+    ASSERT_NE(sent, std::string::npos) << run.err;
+    const size_t next = run.err.find('\n', sent);
+    EXPECT_EQ(run.err.compare(next + 1, 2, "\r["), 0) << run.err; // the bar again
+    EXPECT_NE(run.err.find("] 100% Done"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+
 // -t turns the terminal into the running program's console: what is typed
 // reaches the program on the same port, until the end of input or Ctrl-C.
 TEST_F(TerminalModeTest, ConsoleAfterTheLoad) {
@@ -118,8 +165,10 @@ TEST_F(TerminalModeTest, InterruptCancelsTheUpload) {
 }
 
 TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
-    Outcome run = Start(SIM, "-e '" + image + "'");
+    Outcome run = FastEepromUpload(image, false);
     EXPECT_EQ(run.status, 0) << run.err;
+    // The board took its time: 0.1 s checksum, 4.0 s program, 1.3 s verify.
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     size_t ram = run.err.find("Uploading to RAM");
     size_t program = run.err.find("Programming EEPROM");
     size_t verify = run.err.find("Verifying EEPROM");
@@ -128,6 +177,13 @@ TEST_F(TerminalModeTest, EepromUploadShowsEveryStage) {
     EXPECT_NE(verify, std::string::npos);
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("EEPROM programmed with the image"), std::string::npos) << run.out;
+}
+
+// A process substitution hands the image over through a pipe.
+TEST_F(TerminalModeTest, ReadsTheImageFromAPipe) {
+    Outcome run = Start("bash", "-c \"'" + SIM + "' <(cat '" + image + "')\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to RAM in 0.", 0), 0u) << run.out;
 }
 
 // Each failure's text on standard error, and its cause in the exit status.
@@ -198,8 +254,9 @@ TEST_F(TerminalModeTest, NoBoardMeansUnableToOpen) {
 // With a display a successful command-line upload shows its progress window
 // and ends by itself, with status 0.
 TEST_F(TerminalModeTest, WithADisplaySuccessIsStatusZero) {
-    Outcome run = Start(SIM, "-e '" + image + "'", true);
+    Outcome run = FastEepromUpload(image, true);
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Done: 15 longs to EEPROM in 5.", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("last command 3"), std::string::npos) << run.out;
 }
@@ -235,6 +292,17 @@ TEST_F(TerminalModeTest, FastLoadRunsTheImageAndReadsTheEepromBack) {
     Outcome run = Start(SIM, "-f '" + image + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("running the loaded program, last command 1, 15 longs loaded into RAM"),
+              std::string::npos)
+        << run.out;
+
+    // On the internal clock stage 2 switches to the image's crystal before it
+    // starts it; the summary waits for that and shows the image running.
+    const std::string lit = WriteScratchFile(
+        "lit.binary",
+        WithClock(MakeImage({0x68BFEC03, 0x68BFE803, 0x5C7C0002, 0x00010000}), 80000000, 0x6F));
+    run = Start(SIM, "-i '" + lit + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("chip running the loaded program, last command 1, 12 longs loaded"),
               std::string::npos)
         << run.out;
 
