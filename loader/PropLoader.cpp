@@ -34,6 +34,7 @@ const char* const ERROR_EEPROM_VERIFY = "EEPROM Verify Failure";
 const char* const ERROR_CANCELLED = "cancelled";
 const char* const ERROR_EEPROM_SIZE = "An .eeprom image must be 32768 bytes long";
 const char* const ERROR_NOT_REGULAR = "Not a regular file: ";
+const char* const ERROR_CANNOT_READ = "Cannot read ";
 const char* const ERROR_PIPE_SILENT = "No data for 2 s from ";
 const char* const ERROR_BUSY = " is in use by another program; close it (a terminal or a "
                                "monitor on the same port) and try again.";
@@ -219,17 +220,38 @@ uint64_t PropLoader::SentMilliseconds() const {
     return lineFreeAt > traceStart ? (lineFreeAt - traceStart) / 1000 : 0;
 }
 
+// "/dev/ttyUSB0 (0403:6001, serial A600FXYZ, FT232R USB UART)".
+std::string PropLoader::Describe(const FTDIDeviceInfo& info) {
+    char text[sizeof info.port + sizeof info.serialNumber + sizeof info.description + 32];
+    std::snprintf(text, sizeof text, "%s (%04X:%04X, serial %s, %s)", DeviceName(info).c_str(),
+                  unsigned(info.id >> 16), unsigned(info.id & 0xFFFF), info.serialNumber,
+                  info.description);
+    return text;
+}
+
+// The port asked for is not there: says so, with what -L would list.
+std::string PropLoader::NoSuchPort() const {
+    std::string text = std::string(ERROR_OPEN) + ": no converter or serial port " + port + " found";
+    const std::vector<FTDIDevice::Candidate> found = device.Candidates("");
+    if (found.empty())
+        return text + ", nor any other converter.";
+    text += ". The converters found (propflash -L):";
+    for (const FTDIDevice::Candidate& c : found)
+        text += "\n  " + Describe(c.info);
+    return text;
+}
+
 bool PropLoader::Connect() {
     // The first port that would not open, and why; the first handshake
-    // failure of a port that did.
+    // failure of a port that did; whether any port named exists.
     std::string refused;
     FTDIStatus refusal = FT_OK;
     std::unique_ptr<PropLoaderError> failure;
+    bool portFound = false;
     for (const FTDIDevice::Candidate& c : device.Candidates(port)) {
-        Trace("trying %s (%04X:%04X, serial %s, %s)", DeviceName(c.info).c_str(),
-              unsigned(c.info.id >> 16), unsigned(c.info.id & 0xFFFF), c.info.serialNumber,
-              c.info.description);
+        Trace("trying %s", Describe(c.info).c_str());
         const FTDIStatus status = device.Open(c, BAUD_RATE, FT_FLOW_NONE);
+        portFound = portFound || status != FT_DEVICE_NOT_FOUND;
         if (status != FT_OK)
             Trace("%s did not open: %s", DeviceName(c.info).c_str(),
                   status == FT_DEVICE_BUSY         ? "busy"
@@ -264,6 +286,8 @@ bool PropLoader::Connect() {
                               PropLoaderError::CAUSE_PORT);
     if (failure)
         throw *failure;
+    if (!port.empty() && !portFound)
+        throw PropLoaderError(NoSuchPort(), PropLoaderError::CAUSE_NO_BOARD);
     throw PropLoaderError(ERROR_OPEN, PropLoaderError::CAUSE_NO_BOARD);
 }
 
@@ -405,19 +429,26 @@ void PropLoader::ResetAndHandshake() {
     }
 }
 
+bool PropLoader::CannotRead(const char* path, const char* cause) {
+    loadFailure = std::string(ERROR_CANNOT_READ) + path + ": " + cause;
+    return false;
+}
+
 bool PropLoader::LoadFile(const char* path) {
     program.reset();
     longCount = 0;
+    loadFailure.clear();
     if (!path)
         return false;
     // Opened without waiting: a FIFO with no writer would block the open.
     FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-        if (file.fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+        // A socket, or a device without its driver.
+        if (file.fd < 0 && (errno == ENXIO || errno == ENODEV || errno == EOPNOTSUPP))
             throw PropLoaderError(ERROR_NOT_REGULAR + std::string(path),
                                   PropLoaderError::CAUSE_BAD_IMAGE);
-        return false;
+        return CannotRead(path, std::strerror(errno));
     }
     // A pipe is read up to one byte more than the RAM holds, so its size is
     // known; then it is checked like a file.
@@ -440,10 +471,11 @@ bool PropLoader::LoadFile(const char* path) {
     if (size / 4 > MAX_LONGS)
         throw PropLoaderError(ERROR_TOO_LONG, PropLoaderError::CAUSE_BAD_IMAGE);
     std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size_t(size) : 1]);
+    errno = 0;
     if (fromPipe)
         std::copy(piped.begin(), piped.end(), image.get());
     else if (!ReadFully(file.fd, image.get(), size_t(size)))
-        return false;
+        return CannotRead(path, errno ? std::strerror(errno) : "it ended early");
     int32_t longs = int32_t(size / 4);
     if (IsEepromImageName(path)) {
         longs = EepromProgramLongs(image.get(), size_t(size));

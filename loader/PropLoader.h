@@ -67,12 +67,13 @@ public:
     // Without a port named, tries every Propeller converter in turn and keeps
     // the first whose chip answers.
     bool Connect();
-    // Reads and checks an image. False when the file does not exist or reads
-    // short; raises on a bad size or checksum, and on a path that is neither
-    // a regular file nor a pipe (a device, a directory), which is never read.
-    // A pipe (a FIFO, a process substitution) is read until its writer closes
-    // it, at most one byte more than the RAM holds, and given up after 2 s
-    // without data (a FIFO nobody writes).
+    // Reads and checks an image. False when the file does not exist, cannot
+    // be read or reads short, with loadFailure saying so; raises on a bad
+    // size or checksum, and on a path that is neither a regular file nor a
+    // pipe (a device, a directory), which is never read. A pipe (a FIFO, a
+    // process substitution) is read until its writer closes it, at most one
+    // byte more than the RAM holds, and given up after 2 s without data (a
+    // FIFO nobody writes).
     bool LoadFile(const char* path);
     // Resets the chip, handshakes and runs the command with the loaded image.
     bool Upload(int32_t command);
@@ -113,6 +114,9 @@ public:
     // The loaded image, null when none.
     std::unique_ptr<uint8_t[]> program;
     int32_t longCount = 0;
+    // Why the last LoadFile answered false, with the file and the cause:
+    // "Cannot read x.binary: No such file or directory"; empty otherwise.
+    std::string loadFailure;
     ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
     // When the last byte written will have left the converter, in
@@ -122,6 +126,9 @@ public:
 private:
     FTDIDriver& Driver();
     void Progress(int32_t stage, uint32_t position);
+    bool CannotRead(const char* path, const char* cause);
+    static std::string Describe(const FTDIDeviceInfo& info);
+    std::string NoSuchPort() const;
     uint32_t BytesWaiting();
     void FillReceiveBuffer(uint32_t waiting);
     uint8_t NextHandshakeBit();

@@ -59,6 +59,8 @@ void AssemblerApp::PrintUsage() {
                "                omitted). -D may be used multiple times.\n",
                stdout);
     std::fputs("  -M <filename> Write a make rule: the image, then every file read.\n", stdout);
+    std::fputs("  -h, -?, --help Show this help and exit.\n", stdout);
+    std::fputs("  --version     Show the version and exit.\n", stdout);
     std::fputs("\n", stdout);
     for (const AsmBoolOption* option : AsmBoolOption::Registry())
         std::printf("  -%c %s\n", option->letter, option->description);
@@ -308,11 +310,15 @@ int AssemblerApp::Assemble() {
     CheckStandardOutput(assembler);
     // An image with an error in it would load and run as if it were sound;
     // the last good image stays, older than the source.
-    const bool imageWritten = opened && assembler.errorCount == 0 && WriteImage(assembler);
+    // The make rule goes first: a rule that cannot be written is an error,
+    // and after an error no image is written.
+    const bool imageWanted = opened && assembler.errorCount == 0 && HasCode(assembler);
+    if (imageWanted && !dependencyFile.empty())
+        WriteOutputFile(assembler, dependencyFile, MakeRule(assembler));
+    if (imageWanted && assembler.errorCount == 0)
+        WriteImage(assembler);
     if (opened && assembler.listing)
         WriteOutputFile(assembler, ListingName(), assembler.listing->Text(assembler.symbols));
-    if (imageWritten && !dependencyFile.empty())
-        WriteOutputFile(assembler, dependencyFile, MakeRule(assembler));
 
     if (!optionQuiet.IsSetIn(options) || assembler.errorCount > 0 || assembler.warningCount > 0)
         std::printf("-- %u errors, %u warnings.\n", static_cast<unsigned>(assembler.errorCount),
@@ -328,11 +334,14 @@ int AssemblerApp::Assemble() {
     return opened && countShown && assembler.errorCount == 0 ? EXIT_OK : EXIT_ERRORS;
 }
 
+bool AssemblerApp::HasCode(Assembler& assembler) {
+    if (assembler.image.highWater != 0)
+        return true;
+    assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
+    return false;
+}
+
 bool AssemblerApp::WriteImage(Assembler& assembler) {
-    if (assembler.image.highWater == 0) {
-        assembler.ReportWarningText(0, 0, "no code was generated, skipping binary creation");
-        return false;
-    }
     if (outputName == "-")
         return WriteImageToStandardOutput(assembler);
     // Renaming the image over its own source would destroy the source.

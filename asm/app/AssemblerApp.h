@@ -71,6 +71,8 @@ private:
     void AddSystemIncludePath();
     bool ParseLongOptions(int argc, char** argv);
     int Assemble();
+    // False, with a warning, when the run laid down nothing to write.
+    static bool HasCode(Assembler& assembler);
     // False when no image was written (reported).
     bool WriteImage(Assembler& assembler);
     // True, reported, when `output` names a file the run read.

@@ -220,7 +220,14 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
     if (!outerOwner)
         assembler.expansionOwner = &line;
     ++assembler.expansionDepth;
+    // A body from another file (an include) is reported where it stands.
+    const char* user = assembler.CurrentFilename();
+    const bool elsewhere = !definitionFile.empty() && (!user || definitionFile != user);
+    if (elsewhere)
+        assembler.EnterFile(definitionFile.c_str());
     ReplayBody(assembler, *this);
+    if (elsewhere)
+        assembler.LeaveFile();
     --assembler.expansionDepth;
     assembler.expansionOwner = outerOwner;
     assembler.LeaveContext();

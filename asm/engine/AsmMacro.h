@@ -49,6 +49,9 @@ struct AsmMacro : AsmBlock {
 
     std::vector<std::string> parameters; // in declaration order
     std::vector<std::string> localNames; // in declaration order
+    // The file holding the body as messages name it: the body's lines are
+    // reported there, with a note naming the use.
+    std::string definitionFile;
 };
 
 // Rebuilds `to` from `from`: a plain word naming an argument that has tokens

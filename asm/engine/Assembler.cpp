@@ -162,6 +162,17 @@ void Assembler::ReportExpected(int kindFound, int line, int column, const char* 
         return;
     }
     const char* found = tokenizer ? tokenizer->KindName(kindFound) : FixedKindName(kindFound);
+    if (kindFound == TOKEN_DIRECTIVE) {
+        // Instructions and directives share one token kind; the keyword
+        // tells them apart. Without the word given, the tokenizer still
+        // holds it when it stands where the report points.
+        const bool atTokenizer =
+            tokenizer && tokenizer->TokenLine() == line && tokenizer->TokenColumn() == column;
+        const char* word = wordFound ? wordFound : atTokenizer ? tokenizer->StringValue() : nullptr;
+        Directive* keyword = word ? KeywordTable::Find(word) : nullptr;
+        if (keyword && keyword->AsInstruction())
+            found = "instruction";
+    }
     ReportError(line, column, ERROR_EXPECTED, description, found ? found : UNKNOWN_TOKEN_NAME);
 }
 
@@ -180,12 +191,14 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
     }
     AsmLine& placed = *line;
     placed.context = context;
+    // In hand from its placing on, so that a message about the whole line
+    // (a duplicate label) points at its keyword.
+    const AsmLine* outer = lineInHand;
+    lineInHand = &placed;
     PlaceLine(placed);
     if (listing)
         listing->Placed(placed, expansionOwner, expansionDepth);
     lines.push_back(std::move(line));
-    const AsmLine* outer = lineInHand;
-    lineInHand = &placed;
     if (placed.directive)
         placed.directive->Place(*this, placed);
     if (placed.macro)

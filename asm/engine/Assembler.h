@@ -97,7 +97,8 @@ public:
     // written): no file or position is named.
     void ReportRunError(int code, ...);
     // Error 24, "Expected <description> got <name of kindFound>"; a word
-    // (TOKEN_UNKNOWN) whose text is given is named as 'text'.
+    // (TOKEN_UNKNOWN) whose text is given is named as 'text', a keyword
+    // (TOKEN_DIRECTIVE) that is an instruction as "instruction".
     void ReportExpected(int kindFound, int line, int column, const char* description,
                         const char* wordFound = nullptr);
     // Every report ends here, the tokenizers' too: the warning options (-w,
@@ -149,6 +150,10 @@ public:
     bool ExpansionBudgetSpent() const { return expansionCost >= expansionBudget; }
     void PushFilename(const char* name); // null pushes "<no filename>"
     void PopFilename();                  // nothing when empty
+    // Reports name `shown` until LeaveFile, in both passes (pushfn and popfn
+    // lines bracket what lies between).
+    void EnterFile(const char* shown);
+    void LeaveFile();
     const char* CurrentFilename() const; // top of the stack, or null
     // Adds the current token and the rest of the line to `stream`; returns
     // TOKEN_EOL or TOKEN_EOF.
@@ -236,6 +241,8 @@ private:
     bool FitsInHub(const AsmLine& line);
     bool OpenSourceFile(daReda::FileStream& file, const char* path, const char* shownName, int line,
                         int column);
+    // Warns when the image ends too close to the end of hub memory to boot.
+    void CheckBootableEnd();
     void CheckOverwrite(const AsmLine& line);
     void DumpLineSummary(const AsmLine& line) const;
     void DumpLineStreams(const AsmLine& line) const;

@@ -222,6 +222,7 @@ void Assembler::Pass2() {
         if (line.size > 0 && line.address < CODE_START)
             ReportWarning(line.lineNumber, 0, WARNING_BELOW_HEADER);
     }
+    CheckBootableEnd();
     context = -1;
     lineInHand = nullptr;
     if (HasOption(optionDumpLines))
@@ -277,6 +278,28 @@ bool Assembler::FitsInHub(const AsmLine& line) {
     return false;
 }
 
+// The chip's boot loader writes two stack-marker longs just past the image
+// and checks the sum of RAM including them: past $7FF8 they would fall into
+// ROM and every load would fail its checksum.
+// Reported once, at the line that lays down the image's last byte.
+void Assembler::CheckBootableEnd() {
+    const uint32_t end = (image.highWater + 3) & ~3u; // the file is padded to longs
+    if (errorCount != 0 || end <= ROMImage::BOOTABLE_END)
+        return;
+    const AsmLine* last = nullptr;
+    for (const auto& line : lines) {
+        if (line->size > 0 && line->address + line->size == image.highWater)
+            last = line.get();
+    }
+    if (last) {
+        context = last->context;
+        lineInHand = last;
+    }
+    ReportWarning(last ? last->lineNumber : 0, 0, WARNING_IMAGE_PAST_STACK_MARKERS, end);
+    context = -1;
+    lineInHand = nullptr;
+}
+
 // Code or data laid over bytes an earlier line wrote (a second `org 0` in
 // one cog image) replaces them: legal, but rarely meant.
 void Assembler::CheckOverwrite(const AsmLine& line) {
@@ -327,14 +350,8 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     AssemblyTokenizer fileTokenizer;
     SetUpTokenizer(fileTokenizer);
     fileTokenizer.SetInput(&file, shown.c_str());
-    PushFilename(shown.c_str());
     filePaths.push_back(path);
-
-    // Bracketing lines keep the file-name stack in step in pass 2.
-    auto pushLine = MakeDriverLine("pushfn");
-    pushLine->operands.Add(TOKEN_STRING, Value::String(shown.c_str()), 0, 0);
-    auto popLine = MakeDriverLine("popfn");
-    AddLine(std::move(pushLine));
+    EnterFile(shown.c_str());
 
     Tokenizer* saved = tokenizer;
     tokenizer = &fileTokenizer;
@@ -349,9 +366,21 @@ bool Assembler::IncludeFile(const char* name, int line, int column) {
     if (listing)
         listing->EndFile();
     LeaveContext();
-    AddLine(std::move(popLine));
-    PopFilename();
+    LeaveFile();
     return result;
+}
+
+// Bracketing lines keep the file-name stack in step in pass 2.
+void Assembler::EnterFile(const char* shown) {
+    PushFilename(shown);
+    auto pushLine = MakeDriverLine("pushfn");
+    pushLine->operands.Add(TOKEN_STRING, Value::String(shown), 0, 0);
+    AddLine(std::move(pushLine));
+}
+
+void Assembler::LeaveFile() {
+    AddLine(MakeDriverLine("popfn"));
+    PopFilename();
 }
 
 // The include path in order, then the directory of the file holding the

@@ -141,6 +141,13 @@ public:
             }
             line.operands.Add(kind, tokenizer.value, tokenizer.TokenLine(),
                               tokenizer.TokenColumn());
+            if (kind == TOKEN_STRING && tokenizer.stringUnterminated) {
+                // Reported; a string cut short by its line end would lay down
+                // bytes nobody meant, and push every later line off.
+                line.operands.Clear();
+                line.size = 0;
+                return NextNonWhitespace(tokenizer);
+            }
             if (kind == TOKEN_STRING) {
                 // length - 1 here, the comma or the end adds the last one
                 line.size += static_cast<uint32_t>(tokenizer.value.text.size()) - 1u;

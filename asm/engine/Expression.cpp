@@ -353,8 +353,9 @@ struct ExpressionParser {
             exhausted = true;
     }
     void ReportExpected(const char* description) {
-        assembler.ReportExpected(stream.CurrentKind(), stream.CurrentLine(), stream.CurrentColumn(),
-                                 description);
+        const int kind = stream.CurrentKind();
+        assembler.ReportExpected(kind, stream.CurrentLine(), stream.CurrentColumn(), description,
+                                 kind == TOKEN_DIRECTIVE ? stream.CurrentString() : nullptr);
     }
     // Takes the token of `code`; any other token is reported and skipped.
     // At the end of the stream it is missing at the line's end, just past

@@ -12,6 +12,7 @@
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
 #include "asm/frontend/Tokenizer.h"
+#include "isa/InstructionWord.h"
 
 #include <algorithm>
 
@@ -100,13 +101,27 @@ bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
 }
 
 // Effects are separated by white space and apply left to right, after the
-// default R bit, so "nr" can clear it and "nz" undo an earlier "wz".
-void ReadEffects(AsmLine& line, OperandReader& reader) {
+// default R bit, so "nr" clears it. Setting and clearing one bit on the same
+// line ("wr nr", "wz nz") contradicts itself and is an error naming both.
+void ReadEffects(Assembler& assembler, AsmLine& line, OperandReader& reader) {
+    const Effect* named[3] = {}; // the first effect seen on the line, per bit
     while (!reader.AtLineEnd()) {
         const Effect* effect = Effect::Find(reader.tokenizer.StringValue());
-        if (effect == nullptr)
+        if (effect == nullptr) {
             reader.tokenizer.ReportError(ERROR_INVALID_EFFECT);
-        else if (effect->setsBit)
+            reader.NextSkippingWhitespace();
+            continue;
+        }
+        const Effect*& first = named[effect->mask == InstructionWord::R_BIT   ? 0
+                                     : effect->mask == InstructionWord::C_BIT ? 1
+                                                                              : 2];
+        if (first && first->setsBit != effect->setsBit)
+            assembler.ReportError(reader.tokenizer.TokenLine(), reader.tokenizer.TokenColumn(),
+                                  ERROR_CONTRADICTORY_EFFECTS, first->name.c_str(),
+                                  effect->name.c_str());
+        if (!first)
+            first = effect;
+        if (effect->setsBit)
             line.effectBits |= effect->mask;
         else
             line.effectBits &= ~effect->mask;
@@ -173,7 +188,7 @@ int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer
     if (hasSource && !ReadSource(assembler, line, reader))
         return reader.kind;
     if (reader.kind == TOKEN_EFFECT)
-        ReadEffects(line, reader);
+        ReadEffects(assembler, line, reader);
     else
         RefuseLeftovers(assembler, reader);
     return reader.kind;

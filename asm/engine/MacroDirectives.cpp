@@ -74,6 +74,8 @@ public:
         line.labelTable = &globals;
         globals.Define(SYMBOL_MACRO, line.labelName.c_str(), Value::None(), &line);
         auto macro = std::make_unique<AsmMacro>(&line);
+        const char* file = assembler.CurrentFilename();
+        macro->definitionFile = file ? file : "";
         bool ok = false;
         int kind = ReadNameList(assembler, tokenizer, firstKind, macro->parameters, ok);
         if (!ok) {

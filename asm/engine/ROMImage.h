@@ -24,6 +24,8 @@ public:
 
     // Size of hub memory; no byte at or past it is ever stored.
     static constexpr uint32_t HUB_SIZE = 0x8000;
+    // Past this end the boot loader's two stack-marker longs would lie in ROM.
+    static constexpr uint32_t BOOTABLE_END = HUB_SIZE - 8;
     // First byte after the header and loader.
     static constexpr uint32_t CODE_START = 0x20;
     // Every file written sums to this value modulo 256.

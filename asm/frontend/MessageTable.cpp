@@ -37,6 +37,7 @@ const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
     {29, MESSAGE_ERROR,   "Cannot read '%s': not a regular file"},
     {30, MESSAGE_ERROR,   "Cannot write '%s': %s"},
     {31, MESSAGE_ERROR,   "Output file '%s' is the source or one of its includes"},
+    {32, MESSAGE_ERROR,   "Effects '%s' and '%s' contradict each other"},
     {0,  MESSAGE_WARNING, "Destination value is limited to 9 bits, value will be truncated "
                           "(old = $%08x new = $%03x)"},
     {1,  MESSAGE_WARNING, "Source value is limited to 9 bits, value will be truncated "
@@ -45,6 +46,8 @@ const MessageTableEntry messageTable[MESSAGE_TABLE_SIZE] = {
     {3,  MESSAGE_WARNING, "long at hub $%04X is not on a long boundary (align long)"},
     {4,  MESSAGE_WARNING, "word at hub $%04X is not on a word boundary (align word)"},
     {5,  MESSAGE_WARNING, "Overwrites hub $%04X, written before by line %d of %s"},
+    {6,  MESSAGE_WARNING, "Image ends at $%04X: the boot loader needs 8 bytes after it for its "
+                          "stack markers, so it loads only up to $7FF8"},
 };
 // clang-format on
 

@@ -225,36 +225,38 @@ int Tokenizer::SkipComment() {
     return 1;
 }
 
+// The string's characters are taken one at a time from the lookahead, so an
+// unescaped line end that cuts it short stays unread: it ends the line as
+// its own token, and the next line is read afresh.
 int Tokenizer::ScanQuotedString() {
     const int kind = current == '"' ? TOKEN_STRING : TOKEN_ALT_STRING;
     std::string& text = value.text;
-    int previous = current;
     bool previousStored = false; // a backslash cut by the length limit is not removed
-    Step();
-    while (current != END_OF_INPUT) {
-        const int ch = current;
-        const bool escaped = previous == '\\';
-        // Either quote ends the string, whichever opened it.
-        if (IsQuote(ch) && !escaped) {
-            value.type = VALUE_STRING;
+    value.type = VALUE_STRING;
+    stringUnterminated = true; // until the closing quote is read
+    while (lookahead != END_OF_INPUT) {
+        const int ch = lookahead;
+        const bool escaped = current == '\\'; // the opening quote is never one
+        if (IsLineEnd(ch) && !escaped) {
+            ++column; // reported at the line end, where the quote is missing
+            ReportError(ERROR_UNTERMINATED_STRING);
+            --column;
             return kind;
         }
-        if (IsLineEnd(ch) && !escaped) {
-            ReportError(ERROR_UNTERMINATED_STRING);
-            value.type = VALUE_STRING;
+        Step();
+        // Either quote ends the string, whichever opened it.
+        if (IsQuote(ch) && !escaped) {
+            stringUnterminated = false;
             return kind;
         }
         if ((IsQuote(ch) || IsLineEnd(ch)) && previousStored)
             text.pop_back(); // the backslash that escaped it
         previousStored = text.size() < Value::TEXT_LIMIT;
         AppendBounded(text, ch);
-        previous = ch;
-        Step();
     }
     // Cut off by the end of input: reported like a string cut off by a line
     // end, so its bytes are never silently lost.
     ReportError(ERROR_UNTERMINATED_STRING);
-    value.type = VALUE_STRING;
     return kind;
 }
 

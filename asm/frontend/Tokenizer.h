@@ -78,6 +78,8 @@ public:
     int32_t column = 1;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
+    // The last string token was cut short by a line end or the end of input.
+    bool stringUnterminated = false;
     // Errors past this many are neither printed nor counted (the engine
     // stops a run after a fixed number of errors).
     int32_t errorLimit = INT32_MAX;

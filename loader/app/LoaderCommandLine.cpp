@@ -9,6 +9,7 @@
 #include "loader/app/LoaderUi.h"
 #include "loader/app/RunCommandLineUpload.h"
 #include "loader/app/SerialTerminal.h"
+#include "packaging/Version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,30 +19,36 @@
 namespace {
 
 // Every option, in the order the usage lists them. An argument name makes
-// the option take an argument.
+// the option take an argument; a word is its long spelling, the only one of
+// an option without a letter.
 struct OptionRow {
     char letter;
+    const char* word;
     const char* argument;
     const char* help;
     bool proploaderSpecific; // listed under "Proploader Specific:"
 };
 const OptionRow OPTIONS[] = {
-    {'P', nullptr, "Invoke Prop Loader", false},
-    {'B', nullptr, "Invoke the boot loader (not supported yet)", false},
-    {'c', nullptr, "Stay on the terminal even with a display (scripts, CI)", false},
-    {'o', "NAME", "Output name (kept, not used)", false},
-    {'?', nullptr, "Show this text", false},
-    {'e', nullptr, "Program EEPROM", true},
-    {'p', "PORT", "Use this port (/dev/ttyUSB1) or serial number", true},
-    {'R', "LINE", "Reset the chip through dtr (default) or rts", true},
-    {'L', nullptr, "List the converters: port, USB ID, serial, description, state", true},
-    {'v', nullptr, "Print the protocol's steps with their times on standard error", true},
-    {'t', nullptr, "Then a serial console with the running program (Ctrl-C ends it)", true},
-    {'b', "BAUD", "The console's rate (default 115200)", true},
-    {'f', nullptr, "Fast load: a second stage at a high rate (ROM protocol if it fails)", true},
-    {'s', "BAUD", "Fast load, starting at BAUD (default 921600)", true},
-    {'i', nullptr, "Fast load on the internal clock (115200 baud)", true},
-    {'u', "FILE", "Read the board's 32 KB EEPROM into FILE", true},
+    {'P', nullptr, nullptr, "Invoke Prop Loader", false},
+    {'B', nullptr, nullptr, "Invoke the boot loader (not supported yet)", false},
+    {'c', nullptr, nullptr, "Stay on the terminal even with a display (scripts, CI)", false},
+    {'o', nullptr, "NAME", "Output name (kept, not used)", false},
+    {'?', nullptr, nullptr, "Show this text", false},
+    {'h', "--help", nullptr, "Show this text", false},
+    {0, "--version", nullptr, "Show the version", false},
+    {'e', nullptr, nullptr, "Program EEPROM", true},
+    {'p', nullptr, "PORT", "Use this port (/dev/ttyUSB1) or serial number", true},
+    {'R', nullptr, "LINE", "Reset the chip through dtr (default) or rts", true},
+    {'L', nullptr, nullptr, "List the converters: port, USB ID, serial, description, state", true},
+    {'v', nullptr, nullptr, "Print the protocol's steps with their times on standard error", true},
+    {'t', nullptr, nullptr, "Then a serial console with the running program (Ctrl-C ends it)",
+     true},
+    {'b', nullptr, "BAUD", "The console's rate (default 115200)", true},
+    {'f', nullptr, nullptr, "Fast load: a second stage at a high rate (ROM protocol if it fails)",
+     true},
+    {'s', nullptr, "BAUD", "Fast load, starting at BAUD (default 921600)", true},
+    {'i', nullptr, nullptr, "Fast load on the internal clock (115200 baud)", true},
+    {'u', nullptr, "FILE", "Read the board's 32 KB EEPROM into FILE", true},
 };
 
 // The rates -s accepts.
@@ -54,7 +61,7 @@ constexpr unsigned long MAX_BAUD = 12000000;
 std::string OptionString() {
     std::string letters;
     for (const OptionRow& row : OPTIONS) {
-        if (row.letter != '?') {
+        if (row.letter && row.letter != '?') {
             letters += row.letter;
             letters += row.argument ? ":" : "";
         }
@@ -66,8 +73,12 @@ wxString OptionLines(bool proploaderSpecific) {
     wxString lines;
     for (const OptionRow& row : OPTIONS) {
         if (row.proploaderSpecific == proploaderSpecific) {
-            lines += wxString::Format("  -%c %-12s%s\n", row.letter,
-                                      row.argument ? row.argument : "", row.help);
+            wxString name = row.letter ? wxString::Format("-%c", row.letter) : wxString();
+            if (row.word)
+                name += (row.letter ? ", " : "") + wxString(row.word);
+            if (row.argument)
+                name += wxString(" ") + row.argument;
+            lines += wxString::Format("  %-15s%s\n", name, row.help);
         }
     }
     return lines;
@@ -144,10 +155,12 @@ int ListPorts(const std::string& port, LoaderUi& ui) {
 
 } // namespace
 
+wxString LoaderVersionLine() {
+    return wxString::Format(LoaderTexts::VERSION_LINE, cogforge::VERSION);
+}
+
 wxString LoaderBanner() {
-    return wxString::Format(LoaderTexts::VERSION_LINE, LoaderTexts::VERSION_MAJOR,
-                            LoaderTexts::VERSION_MINOR, LoaderTexts::VERSION_PATCH) +
-           "\n" + LoaderTexts::COPYRIGHT + "\n\n";
+    return LoaderVersionLine() + "\n" + LoaderTexts::COPYRIGHT + "\n\n";
 }
 
 wxString LoaderUsage() {
@@ -165,6 +178,13 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
     if (argc <= 1) {
         runMode = MODE_GUI;
         return true;
+    }
+    // Getopt reads "--help" as "--": asked for before any file, it is -h.
+    for (int i = 1; i < argc && argv[i][0] == '-' && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            runMode = MODE_USAGE;
+            return true;
+        }
     }
     const std::string optionString = OptionString();
     daReda::Getopt options(optionString.c_str());
@@ -214,8 +234,8 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
             fastLoad = true;
             char* end = nullptr;
             const unsigned long rate = std::strtoul(options.optarg, &end, 10);
-            if (*options.optarg < '0' || *options.optarg > '9' || *end ||
-                rate < MIN_FAST_RATE || rate > MAX_FAST_RATE) {
+            if (*options.optarg < '0' || *options.optarg > '9' || *end || rate < MIN_FAST_RATE ||
+                rate > MAX_FAST_RATE) {
                 ui.ShowError(wxString::Format(LoaderTexts::INVALID_RATE,
                                               wxString::FromUTF8(options.optarg)));
                 return false;
@@ -243,8 +263,9 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
                 wxString::Format(LoaderTexts::MISSING_ARGUMENT, OptionLetter(options.optopt)));
             return false;
         case '?':
-            ui.ShowError(LoaderUsage());
-            return false;
+        case 'h':
+            runMode = MODE_USAGE;
+            return true;
         default:
             ui.ShowError(wxString::Format(LoaderTexts::INVALID_OPTION, OptionLetter(options.optopt),
                                           LoaderUsage()));
@@ -273,6 +294,10 @@ bool LoaderCommandLine::Parse(int argc, char* const* argv, LoaderUi& ui) {
 }
 
 int LoaderCommandLine::RunWithoutDialog(LoaderUi& ui) const {
+    if (runMode == MODE_USAGE) {
+        ui.ShowError(LoaderUsage()); // asked for: not a failure
+        return EXIT_DONE;
+    }
     if (runMode == MODE_BOOTLOADER) {
         ui.ShowError(LoaderTexts::BOOTLOADER_UNSUPPORTED);
         return EXIT_FAILED;

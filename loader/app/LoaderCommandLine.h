@@ -10,6 +10,7 @@ enum RunMode : int32_t {
     MODE_PROP_LOADER = 0,
     MODE_BOOTLOADER = 1,
     MODE_GUI = 2,
+    MODE_USAGE = 3, // -?, -h or --help: the usage, and done
 };
 
 // The exit statuses of a command-line run, by the cause of its end.
@@ -60,6 +61,7 @@ struct LoaderCommandLine {
 // Whether the arguments ask for the terminal (-c), read without a word.
 bool WantsTerminal(int argc, char* const* argv);
 
-// The banner and the usage text.
+// "Quellon Loader Version 0.7.1", the banner and the usage text.
+wxString LoaderVersionLine();
 wxString LoaderBanner();
 wxString LoaderUsage();

@@ -5,12 +5,9 @@
 // wherever it appears.
 namespace LoaderTexts {
 
-constexpr int VERSION_MAJOR = 0;
-constexpr int VERSION_MINOR = 6;
-constexpr int VERSION_PATCH = 0;
-
 constexpr const char* CAPTION = "Quellon Loader";
-constexpr const char* VERSION_LINE = "Quellon Loader Version %d.%d.%d";
+// With the toolchain's version (packaging/Version.h), as --version prints it.
+constexpr const char* VERSION_LINE = "Quellon Loader Version %s";
 constexpr const char* COPYRIGHT = "(c) the cogforge developers";
 
 constexpr const char* USAGE_LINE = "Usage: propflash [options] <filename>\n\n";
@@ -32,8 +29,6 @@ constexpr const char* BOOTLOADER_UNSUPPORTED =
     "Bootloader command line options are not yet supported";
 constexpr const char* NO_DISPLAY = "No display available: the dialog cannot open.\n"
                                    "Give an image file to upload it from the terminal.\n";
-constexpr const char* WRONG_FILE = "I asked for Propeller Binary files. I have no idea what this "
-                                   "is.\nChoose a better file.";
 
 constexpr const char* PROGRESS_TITLE = "Please Wait";
 constexpr const char* PROGRESS_COMMAND_LINE = "Writing Program Memory ...";

@@ -1,6 +1,7 @@
 #include "loader/app/PropLoaderDlg.h"
 
 #include "loader/FTDIDevice.h"
+#include "loader/app/LoaderCommandLine.h"
 #include "loader/app/LoaderTexts.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/ProgressToDialog.h"
@@ -9,8 +10,8 @@
 #include <exception>
 #include <string>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -65,9 +66,7 @@ void PropLoaderDlg::StopUpload() {
 
 void PropLoaderDlg::BuildLayout() {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    wxString versionLine = wxString::Format(LoaderTexts::VERSION_LINE, LoaderTexts::VERSION_MAJOR,
-                                            LoaderTexts::VERSION_MINOR, LoaderTexts::VERSION_PATCH);
-    top->Add(NewText(this, wxID_ANY, versionLine),
+    top->Add(NewText(this, wxID_ANY, LoaderVersionLine()),
              wxSizerFlags(0).Align(wxCENTRE).Border(wxTOP | wxBOTTOM, 5));
     top->Add(NewText(this, wxID_ANY, LoaderTexts::COPYRIGHT),
              wxSizerFlags(0).Align(wxCENTRE).Border(wxBOTTOM, 20));
@@ -239,7 +238,7 @@ void PropLoaderDlg::DoUpload(bool programEeprom) {
     session.fastLoad = fastLoadBox->IsChecked();
     try {
         if (!session.loader->LoadFile(std::string(path.fn_str()).c_str())) {
-            ui.ShowError(LoaderTexts::WRONG_FILE);
+            ui.ShowError(wxString::FromUTF8(session.loader->loadFailure));
             return;
         }
     } catch (const std::exception& error) {

@@ -38,7 +38,7 @@ wxString RunCommandLineUpload(LoaderSession& session, const std::string& fileNam
     try {
         session.NewLoader();
         if (!session.loader->LoadFile(fileName.c_str())) {
-            throw PropLoaderError(LoaderTexts::WRONG_FILE, PropLoaderError::CAUSE_BAD_IMAGE);
+            throw PropLoaderError(session.loader->loadFailure, PropLoaderError::CAUSE_BAD_IMAGE);
         }
         InterruptCancels interrupt(session.loader.get());
         session.loader->Connect();

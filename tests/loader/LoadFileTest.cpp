@@ -74,6 +74,31 @@ TEST(LoadFileTest, MissingFileIsFalseWithoutError) {
     EXPECT_EQ(loader.program, nullptr);
 }
 
+// A file that cannot be read is named with the cause, for the message.
+TEST(LoadFileTest, UnreadableFileNamesTheFileAndTheCause) {
+    TempFile image("plain", MakeImage(TenLongs()));
+    TempFile loop("loop");
+    ASSERT_EQ(::symlink(loop.path.c_str(), loop.path.c_str()), 0);
+    const struct {
+        std::string path;
+        const char* cause;
+    } cases[] = {
+        {"nothere.binary", "No such file or directory"},
+        {image.path + "/x.binary", "Not a directory"},
+        {loop.path, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        PropLoader loader;
+        EXPECT_FALSE(loader.LoadFile(c.path.c_str()));
+        EXPECT_EQ(loader.loadFailure, "Cannot read " + c.path + ": " + c.cause);
+        EXPECT_EQ(loader.program, nullptr);
+    }
+    PropLoader loader;
+    ASSERT_FALSE(loader.LoadFile("nothere.binary"));
+    ASSERT_TRUE(loader.LoadFile(image.path.c_str()));
+    EXPECT_EQ(loader.loadFailure, "");
+}
+
 // A huge file is refused by its size, before anything is allocated or read.
 TEST(LoadFileTest, HugeFileIsRefusedWithoutReadingIt) {
     TempFile file("huge");

@@ -410,6 +410,36 @@ TEST(PropLoaderCandidatesTest, TriesEachConverterUntilOneAnswers) {
     EXPECT_EQ(board.resets, 1);
 }
 
+// A port asked for that no driver finds is named, with what -L would list.
+TEST(PropLoaderCandidatesTest, PortNotFoundIsNamedWithTheConvertersFound) {
+    SimulatedBoard first("PROP1"), second("PROP2");
+    SimulatedDriver two({&first, &second}), none;
+    const std::string listed = ". The converters found (propflash -L):\n"
+                               "  sim:0 (0403:6001, serial PROP1, Simulated Propeller)\n"
+                               "  sim:1 (0403:6001, serial PROP2, Simulated Propeller)";
+    const struct {
+        SimulatedDriver* driver;
+        const char* port;
+        std::string text;
+    } cases[] = {
+        {&two, "nothing", "no converter or serial port nothing found" + listed},
+        {&two, "/dev/null", "no converter or serial port /dev/null found" + listed},
+        {&none, "sim:0", "no converter or serial port sim:0 found, nor any other converter."},
+    };
+    for (const auto& c : cases) {
+        PropLoader loader({c.driver});
+        loader.port = c.port;
+        try {
+            loader.Connect();
+            FAIL() << c.port;
+        } catch (const PropLoaderError& e) {
+            EXPECT_EQ(e.what(), "Unable to open Prop Loader device: " + c.text);
+            EXPECT_EQ(e.cause(), PropLoaderError::CAUSE_NO_BOARD);
+        }
+    }
+    EXPECT_EQ(first.resets + second.resets, 0);
+}
+
 // The boot ROM gives up on a silent host and starts what its EEPROM holds:
 // 250 ms without a handshake after the reset, 166 ms between bytes.
 TEST_F(PropLoaderTest, TheChipGivesUpOnASilentHost) {

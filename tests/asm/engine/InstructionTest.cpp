@@ -174,14 +174,11 @@ TEST(InstructionTest, EveryEffectInAnyCase) {
         uint32_t code;
     };
     const EffectCase cases[] = {
-        {"mov 3, 4 wz", 0xA2BC0604u},    {"mov 3, 4 WZ", 0xA2BC0604u},
-        {"mov 3, 4 wc", 0xA1BC0604u},    {"mov 3, 4 Wc", 0xA1BC0604u},
-        {"mov 3, 4 nr", 0xA03C0604u},    {"mov 3, 4 NR", 0xA03C0604u},
-        {"cmp 3, 4 wr", 0x84BC0604u},    {"cmp 3, 4 wR", 0x84BC0604u},
-        {"mov 3, 4 wz nz", 0xA0BC0604u}, {"mov 3, 4 WZ NZ", 0xA0BC0604u},
-        {"mov 3, 4 wc nc", 0xA0BC0604u}, {"mov 3, 4 wc Nc", 0xA0BC0604u},
-        {"mov 3, 4 nz wz", 0xA2BC0604u}, {"cmp 3, 4 wz wc", 0x873C0604u},
-        {"mov 3, 4 nr wr", 0xA0BC0604u}, {"ret wz", 0x5E7C0000u},
+        {"mov 3, 4 wz", 0xA2BC0604u},    {"mov 3, 4 WZ", 0xA2BC0604u}, {"mov 3, 4 wc", 0xA1BC0604u},
+        {"mov 3, 4 Wc", 0xA1BC0604u},    {"mov 3, 4 nr", 0xA03C0604u}, {"mov 3, 4 NR", 0xA03C0604u},
+        {"cmp 3, 4 wr", 0x84BC0604u},    {"cmp 3, 4 wR", 0x84BC0604u}, {"mov 3, 4 nz", 0xA0BC0604u},
+        {"mov 3, 4 NZ", 0xA0BC0604u},    {"mov 3, 4 nc", 0xA0BC0604u}, {"mov 3, 4 Nc", 0xA0BC0604u},
+        {"cmp 3, 4 wz wc", 0x873C0604u}, {"ret wz", 0x5E7C0000u},
     };
     for (const EffectCase& c : cases)
         EXPECT_EQ(AssembleOne(c.line), c.code) << c.line;
@@ -206,7 +203,7 @@ TEST(InstructionTest, EncodingExamples) {
         {"absneg 3, 4", 0xACBC0604u},
         {"mov 3, 4 nr", 0xA03C0604u},
         {"cmp 3, 4 wr", 0x84BC0604u},
-        {"mov 3, 4 wz nz", 0xA0BC0604u},
+        {"mov 3, 4 nz", 0xA0BC0604u},
         {"mov 3, # 7", 0xA0FC0607u},
         {"mov 3 , 1 + 2 * 3", 0xA0BC0607u},
         {"IF_Z add 3, #4 WZ", 0x82E80604u},
@@ -257,6 +254,10 @@ TEST(InstructionTest, ParseErrors) {
         {"  mov 3, wz\n", "t.asm(1,13) error: A0018: Expected source got effect\n", 0},
         {"  mov 3, 4 wz, wc\n", "t.asm(1,16) error: A0016: Invalid effect\n", 0},
         {"  mov 3, 4 wz foo\n", "t.asm(1,19) error: A0016: Invalid effect\n", 0},
+        {"  mov 3, 4 wz nz\n",
+         "t.asm(1,18) error: A0020: Effects 'wz' and 'nz' contradict each other\n", 0},
+        {"  mov 3, 4 NR wr\n",
+         "t.asm(1,18) error: A0020: Effects 'nr' and 'wr' contradict each other\n", 0},
     };
     for (const DiagnosticCase& c : cases)
         ExpectDiagnostics(c, nullptr);

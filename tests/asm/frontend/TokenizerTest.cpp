@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Strings, AssemblyScan, ::testing::Values(
     ScanCase{"\"\"x", {"4 '' (1,4)", "1 'x' (1,5)", "0 - (1,5)"}, {}},
     ScanCase{"ab'c'", {"1 'ab' (1,4)", "5 'c' (1,7)", "0 - (1,7)"}, {}},
     ScanCase{"\"a\\\nb\"", {"4 'a\nb' (2,3)", "0 - (2,3)"}, {}},
-    ScanCase{"\"ab\ncd", {"4 'ab' (1,6)", "1 'cd' (2,3)", "0 - (2,3)"},
+    ScanCase{"\"ab\ncd", {"4 'ab' (1,5)", "3 - (1,6)", "1 'cd' (2,3)", "0 - (2,3)"},
              {"t.asm(1,6) error: A000D: Unterminated quoted string"}},
     ScanCase{"\"abc", {"4 'abc' (1,6)", "0 - (1,6)"},
              {"t.asm(1,6) error: A000D: Unterminated quoted string"}},

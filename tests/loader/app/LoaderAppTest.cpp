@@ -3,6 +3,7 @@
 
 #include "loader/app/LoaderApp.h"
 #include "LoaderTestSupport.h"
+#include "packaging/Version.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +12,8 @@
 namespace {
 
 const std::string USAGE =
-    "Quellon Loader Version 0.6.0\n"
+    "Quellon Loader Version " + std::string(cogforge::VERSION) +
+    "\n"
     "(c) the cogforge developers\n"
     "\n"
     "Usage: propflash [options] <filename>\n"
@@ -22,6 +24,8 @@ const std::string USAGE =
     "  -c             Stay on the terminal even with a display (scripts, CI)\n"
     "  -o NAME        Output name (kept, not used)\n"
     "  -?             Show this text\n"
+    "  -h, --help     Show this text\n"
+    "  --version      Show the version\n"
     "Proploader Specific:\n"
     "  -e             Program EEPROM\n"
     "  -p PORT        Use this port (/dev/ttyUSB1) or serial number\n"
@@ -34,8 +38,6 @@ const std::string USAGE =
     "  -s BAUD        Fast load, starting at BAUD (default 921600)\n"
     "  -i             Fast load on the internal clock (115200 baud)\n"
     "  -u FILE        Read the board's 32 KB EEPROM into FILE\n";
-const std::string WRONG_FILE =
-    "I asked for Propeller Binary files. I have no idea what this is.\nChoose a better file.";
 
 class CommandLineTest : public testing::Test {
 protected:
@@ -62,10 +64,8 @@ TEST_F(CommandLineTest, RefusedCommandLinesShowTheirTextAndFail) {
     } cases[] = {
         {{"-P"}, USAGE},
         {{"-e"}, USAGE},
-        {{"-?"}, USAGE},
         {{"-o"}, "Option o requires argument"},
         {{"-x", "f.binary"}, "x is an invalid option\n" + USAGE},
-        {{"-h"}, "h is an invalid option\n" + USAGE},
         {{"-B", "f.binary"}, "Bootloader command line options are not yet supported"},
         // Options after the file name would be ignored: -e would load RAM.
         {{"f.binary", "-e"}, USAGE},
@@ -80,6 +80,20 @@ TEST_F(CommandLineTest, RefusedCommandLinesShowTheirTextAndFail) {
     }
     EXPECT_EQ(bus.board.opens, 0);
     EXPECT_EQ(bus.ui.progressOpened, 0);
+}
+
+// The usage asked for is shown and is no failure, before any file or not.
+TEST_F(CommandLineTest, AskedForUsageIsShownWithStatusZero) {
+    const std::vector<std::string> cases[] = {
+        {"-?"}, {"-h"}, {"--help"}, {"-c", "-h", "f.binary"}, {"-e", "--help", "f.binary"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        bus.ui.errors.clear();
+        EXPECT_FALSE(Launch(args));
+        EXPECT_EQ(wxGetApp().ExitStatus(), 0) << args[0];
+        EXPECT_EQ(bus.ui.errors, std::vector<std::string>{USAGE}) << args[0];
+    }
+    EXPECT_EQ(bus.board.opens, 0);
 }
 
 TEST_F(CommandLineTest, UploadsToRamAndEnds) {
@@ -153,7 +167,10 @@ TEST_F(CommandLineTest, FailedUploadsShowTheirTextAndFail) {
         std::string error;
         int status;
     } cases[] = {
-        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {}, WRONG_FILE, 4},
+        {std::string(TEST_BINARY_DIR) + "/missing.binary", [](SimulatedBoard&) {},
+         "Cannot read " + std::string(TEST_BINARY_DIR) +
+             "/missing.binary: No such file or directory",
+         4},
         {WriteScratchFile("short.binary", {1, 2, 3, 4, 5}), [](SimulatedBoard&) {},
          "Invalid Program Size, must be a multiple of 4 bytes", 4},
         {WriteScratchFile("sum.binary", {1, 2, 3, 4}), [](SimulatedBoard&) {},

@@ -5,6 +5,7 @@
 #include "loader/app/LoaderApp.h"
 #include "loader/app/ScreenCapture.h"
 #include "loader/app/TerminalWindow.h"
+#include "packaging/Version.h"
 
 #include <set>
 
@@ -130,7 +131,7 @@ TEST_F(DialogTest, LaysOutItsControlsInOrder) {
     }
     ASSERT_EQ(texts.size(), 2u);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(texts[0]->GetLabel(), "Quellon Loader Version 0.6.0");
+    EXPECT_EQ(texts[0]->GetLabel(), "Quellon Loader Version " + std::string(cogforge::VERSION));
     EXPECT_EQ(texts[0]->GetName(), "staticText");
     EXPECT_EQ(boxes[0]->GetLabel(), "Commands");
     EXPECT_EQ(boxes[1]->GetLabel(), "Prop Loader Firmware");
@@ -419,9 +420,9 @@ TEST_F(DialogTest, CancelledOrUnreadableChoiceKeepsTheConnection) {
 
     bus.ui.choices = {std::string(TEST_BINARY_DIR) + "/no such file.binary"};
     Click(PropLoaderDlg::ID_PROGRAM_EEPROM);
-    EXPECT_EQ(bus.ui.errors, std::vector<std::string>{"I asked for Propeller Binary files. I have "
-                                                      "no idea what this is.\nChoose a better "
-                                                      "file."});
+    EXPECT_EQ(bus.ui.errors,
+              std::vector<std::string>{"Cannot read " + std::string(TEST_BINARY_DIR) +
+                                       "/no such file.binary: No such file or directory"});
     EXPECT_EQ(bus.ui.progressOpened, 0);
     ExpectConnected(true);
     EXPECT_EQ(bus.board.resets, 1);

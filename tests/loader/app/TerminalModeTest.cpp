@@ -2,6 +2,7 @@
 // it shows only its progress window; the exit status tells the outcome.
 
 #include "LoaderTestSupport.h"
+#include "packaging/Version.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -64,7 +65,7 @@ Outcome FastEepromUpload(const std::string& image, bool display) {
     EXPECT_LT(eeprom, ram + 2.5);
     return run;
 }
-const std::string USAGE_START = "Quellon Loader Version 0.6.0\n";
+const std::string USAGE_START = "Quellon Loader Version " + std::string(cogforge::VERSION) + "\n";
 
 class TerminalModeTest : public testing::Test {
 protected:
@@ -149,8 +150,8 @@ TEST_F(TerminalModeTest, DashCKeepsAScriptOnTheTerminal) {
     Outcome run = Start(
         "timeout", "20 '" + SIM + "' -c '" + std::string(TEST_BINARY_DIR) + "/none.binary'", true);
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err, "I asked for Propeller Binary files. I have no idea what this is.\n"
-                       "Choose a better file.\n");
+    EXPECT_EQ(run.err, "Cannot read " + std::string(TEST_BINARY_DIR) +
+                           "/none.binary: No such file or directory\n");
 }
 
 // Ctrl-C during the EEPROM's programming (4 s on this board) stops the
@@ -194,11 +195,13 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     } cases[] = {
         {"-o", "Option o requires argument\n", 1},
         {"-B x.binary", "Bootloader command line options are not yet supported\n", 1},
-        {"'" + std::string(TEST_BINARY_DIR) + "/none.binary'",
-         "I asked for Propeller Binary files. I have no idea what this is.\n"
-         "Choose a better file.\n",
-         4},
-        {"-p sim:7 '" + image + "'", "Unable to open Prop Loader device\n", 2},
+        {"nothere.binary", "Cannot read nothere.binary: No such file or directory\n", 4},
+        {"'" + image + "/x.binary'", "Cannot read " + image + "/x.binary: Not a directory\n", 4},
+        {"-p sim:7 '" + image + "'",
+         "Unable to open Prop Loader device: no converter or serial port sim:7 found. The "
+         "converters found (propflash -L):\n  sim:0 (0403:6001, serial PROPSIM1, Simulated "
+         "Propeller)\n",
+         2},
     };
     for (const Case& c : cases) {
         Outcome run = Start(SIM, c.args);
@@ -215,6 +218,26 @@ TEST_F(TerminalModeTest, MessagesGoToStandardErrorWithTheirStatus) {
     EXPECT_EQ(dialog.err.rfind("No display available: the dialog cannot open.\n", 0), 0u)
         << dialog.err;
     EXPECT_NE(dialog.err.find("Usage: propflash [options] <filename>\n"), std::string::npos);
+}
+
+// The usage and --version name the same version, the package's; -h and
+// --help show the usage as -? does, and none of them is a failure.
+TEST_F(TerminalModeTest, UsageAndVersionAgree) {
+    Outcome version = Start(SIM, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("propflash " + std::string(cogforge::VERSION) + "\n", 0), 0u)
+        << version.out;
+    Outcome asked = Start(SIM, "-?");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.err.rfind("Quellon Loader Version " + std::string(cogforge::VERSION) + "\n", 0),
+              0u)
+        << asked.err;
+    EXPECT_NE(asked.err.find("\n  --version      Show the version\n"), std::string::npos);
+    for (const char* args : {"-h", "--help"}) {
+        Outcome run = Start(SIM, args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.err, asked.err) << args;
+    }
 }
 
 // The shipped program, with no converter attached.

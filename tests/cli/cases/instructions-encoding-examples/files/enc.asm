@@ -12,7 +12,7 @@
         absneg 3, 4
         mov 3, 4 nr
         cmp 3, 4 wr
-        mov 3, 4 wz nz
+        mov 3, 4 nz
         call #fn
         cmpsx 3, 4
 fn      waitpeq 3, 4

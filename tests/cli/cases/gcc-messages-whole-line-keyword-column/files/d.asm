@@ -1,0 +1,4 @@
+loop    nop
+loop    nop
+x       long 1
+x

@@ -1,0 +1,3 @@
+        nop
+        res 8180
+        long 1

@@ -1,0 +1,3 @@
+        nop
+        res 8181
+        byte 1

@@ -1,0 +1,3 @@
+        mov 3, #4 mov
+        byte "a" nop
+        byte "a" long

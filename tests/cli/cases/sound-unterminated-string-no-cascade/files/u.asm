@@ -1,0 +1,3 @@
+        byte "abc
+        mov 3, #4
+        long 1
