@@ -22,6 +22,8 @@ constexpr uint64_t NS_PER_MS = 1000000;
 // of RAM for 0; their bytes add up to $EC, which is why an image's own bytes
 // must add up to $14.
 constexpr uint32_t STACK_MARKER = 0xFFF9FFFF;
+constexpr uint32_t PROGRAM_BASE_OFFSET = 6;
+constexpr uint32_t LAUNCHABLE_PROGRAM_BASE = 0x0010;
 constexpr uint32_t VARIABLE_BASE_OFFSET = 8;
 
 // In each of the first ten bytes of a long, bits 0, 3 and 6 carry data and
@@ -213,6 +215,16 @@ void SimulatedBoard::BootFromEeprom(uint64_t at) {
 
 void SimulatedBoard::StartProgram(const std::vector<uint8_t>& memory, uint32_t size, uint64_t at,
                                   bool fromEeprom) {
+    // The boot loader launches only an image whose program area starts at
+    // $0010 (an erased EEPROM reads $FFFF there); otherwise it shuts down.
+    if (memory.size() < PROGRAM_BASE_OFFSET + 2 ||
+        (memory[PROGRAM_BASE_OFFSET] | uint32_t(memory[PROGRAM_BASE_OFFSET + 1]) << 8) !=
+            LAUNCHABLE_PROGRAM_BASE) {
+        program.reset();
+        programError = "no program: the program area does not start at $0010";
+        phase = PHASE_SILENT;
+        return;
+    }
     program =
         std::make_unique<BoardProgram>(at, baudRate, eeprom, [this](uint8_t value, uint64_t when) {
             toHost.push_back({value, when});

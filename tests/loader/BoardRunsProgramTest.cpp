@@ -118,4 +118,15 @@ TEST_F(BoardRunsProgramTest, EepromImageRunsWhenNoHostAnswersAfterAReset) {
     EXPECT_EQ(1, board.eepromBoots);
 }
 
+TEST_F(BoardRunsProgramTest, AnErasedEepromBootsNothing) {
+    // A reset pulse and no host on a board never programmed: the boot loader
+    // finds no program area at $0010 and shuts the chip down.
+    board.SetDtr(true);
+    board.SetDtr(false);
+    Read(1, 600);
+    EXPECT_EQ(1, board.eepromBoots);
+    EXPECT_EQ(nullptr, board.Program());
+    EXPECT_EQ(SimulatedBoard::PHASE_SILENT, board.phase);
+}
+
 } // namespace
