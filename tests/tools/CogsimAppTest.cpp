@@ -12,27 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppRun.h"
 #include "tools/CogsimApp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(FILE* file) {
-    std::string text;
-    std::rewind(file);
-    int ch;
-    while ((ch = std::fgetc(file)) != EOF)
-        text += static_cast<char>(ch);
-    std::fclose(file);
-    return text;
-}
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // Small programs of the tests' own, besides the bundled examples.
 const char* const SOURCES[][2] = {
@@ -108,7 +93,7 @@ protected:
 
     static std::string Path(const std::string& name) { return (dir / name).string(); }
 
-    Result Run(std::vector<std::string> args, const std::string& input = "") {
+    RunResult Run(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), "cogsim");
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -139,7 +124,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(CogsimAppTest, BlinkerTogglesItsPinEveryHalfSecond) {
-    Result r = Run({"--trace-pins", "$10000", "-t", "2.1", Path("blink.binary")});
+    RunResult r = Run({"--trace-pins", "$10000", "-t", "2.1", Path("blink.binary")});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
     // 40,000,000 clocks apart at 80 MHz: half a second each.
@@ -153,35 +138,35 @@ TEST_F(CogsimAppTest, BlinkerTogglesItsPinEveryHalfSecond) {
 }
 
 TEST_F(CogsimAppTest, SerialExampleTextIsDecoded) {
-    Result r = Run({"--uart", "30@115200", "-t", "1.1", Path("serial_tx.binary")});
+    RunResult r = Run({"--uart", "30@115200", "-t", "1.1", Path("serial_tx.binary")});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("Hello, Propeller!\r\nHello, Propeller!\r\n", r.out);
     // At another rate the same line is no text.
-    Result wrong = Run({"--uart", "30@57600", "-t", "0.1", Path("serial_tx.binary")});
+    RunResult wrong = Run({"--uart", "30@57600", "-t", "0.1", Path("serial_tx.binary")});
     EXPECT_EQ(0, wrong.status);
     EXPECT_NE(std::string::npos, wrong.out.find_first_not_of("Hello, Propeller!\r\n"));
 }
 
 TEST_F(CogsimAppTest, StopPinEndsTheRunOrFailsIt) {
-    Result met =
+    RunResult met =
         Run({"--until-pin", "16=1", "--trace-pins", "$10000", "-t", "5", Path("blink.binary")});
     EXPECT_EQ(0, met.status) << met.err;
     EXPECT_EQ(1u, Lines(met.out).size()) << met.out; // stopped at the first change
-    Result never = Run({"--until-pin", "P17=1", "-t", "0.7", Path("blink.binary")});
+    RunResult never = Run({"--until-pin", "P17=1", "-t", "0.7", Path("blink.binary")});
     EXPECT_EQ(1, never.status);
     EXPECT_EQ("cogsim: the run ended before any --until-pin level was reached\n", never.err);
 }
 
 TEST_F(CogsimAppTest, StandardInputReachesThePin) {
-    Result fed = Run({"--uart-in", "31@115200", "--until-pin", "16=1", "--trace-pins", "$10000",
-                      Path("wait_rx.binary")},
-                     "A");
+    RunResult fed = Run({"--uart-in", "31@115200", "--until-pin", "16=1", "--trace-pins", "$10000",
+                         Path("wait_rx.binary")},
+                        "A");
     EXPECT_EQ(0, fed.status) << fed.err;
     // The start bit goes out at 50 ms; the cog sees it within a few clocks.
     ASSERT_EQ(1u, Lines(fed.out).size());
     EXPECT_EQ(0u, fed.out.find("clock ")) << fed.out;
     EXPECT_NE(std::string::npos, fed.out.find(" 0.0500")) << fed.out;
-    Result silent =
+    RunResult silent =
         Run({"--uart-in", "31@115200", "--until-pin", "16=1", "-t", "0.2", Path("wait_rx.binary")});
     EXPECT_EQ(1, silent.status);
 }
@@ -201,7 +186,7 @@ TEST_F(CogsimAppTest, RomImageReplacesTheComputedRom) {
 }
 
 TEST_F(CogsimAppTest, RunEndsWhenEveryCogHasStopped) {
-    Result r = Run({"-t", "1000", "--dump-cog", "0", Path("stop.binary")});
+    RunResult r = Run({"-t", "1000", "--dump-cog", "0", Path("stop.binary")});
     EXPECT_EQ(0, r.status) << r.err;
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(513u, lines.size());
@@ -213,7 +198,7 @@ TEST_F(CogsimAppTest, RunEndsWhenEveryCogHasStopped) {
 TEST_F(CogsimAppTest, WritesDumpsWholeAndLeavesNoTemporaryFiles) {
     std::string vcd = Path("out/run.vcd"), hub = Path("out/hub.bin");
     fs::create_directories(dir / "out");
-    Result r = Run(
+    RunResult r = Run(
         {"-t", "0.6", "--vcd", vcd, "--dump-hub", hub, "--dump-cog", "0", Path("blink.binary")});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(32768u, fs::file_size(hub));
@@ -237,7 +222,7 @@ TEST_F(CogsimAppTest, WritesDumpsWholeAndLeavesNoTemporaryFiles) {
     }
     EXPECT_EQ(2, files);
     // An output file that cannot be made: exit 1, nothing left behind.
-    Result bad = Run({"-t", "0.01", "--vcd", Path("missing/run.vcd"), Path("blink.binary")});
+    RunResult bad = Run({"-t", "0.01", "--vcd", Path("missing/run.vcd"), Path("blink.binary")});
     EXPECT_EQ(1, bad.status);
     EXPECT_EQ(0u, bad.err.find(Path("missing/run.vcd") + ": error: ")) << bad.err;
     EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -264,7 +249,7 @@ TEST_F(CogsimAppTest, ExitStatuses) {
         {{"-n", "1000", Path("blink.binary")}, 0, ""},
     };
     for (const Case& c : cases) {
-        Result r = Run(c.args);
+        RunResult r = Run(c.args);
         std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(c.status, r.status) << label;
         EXPECT_NE(std::string::npos, r.err.find(c.errStart)) << label << ": " << r.err;

@@ -6,26 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "AppRun.h"
 #include "ImageFiles.h"
 #include "tools/DisassemblerApp.h"
 
 namespace {
-
-std::string ReadAll(FILE* file) {
-    std::string text;
-    std::rewind(file);
-    int ch;
-    while ((ch = std::fgetc(file)) != EOF)
-        text += static_cast<char>(ch);
-    std::fclose(file);
-    return text;
-}
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 RunResult RunCogdis(std::vector<std::string> args) {
     args.insert(args.begin(), "cogdis");
