@@ -38,7 +38,7 @@ FULL_HUB_FAST_MS = 5.0
 MACRO_RATIO = 1.2
 
 NAMED = [
-    ("full-hub", "full hub: 8,182 instructions with labels and comments"),
+    ("full-hub", "full hub: 8,184 instructions with labels and comments"),
     ("lines-100k", "100,000-line source"),
     ("while-bytes", "`while` loop placing 32,768 `byte` lines"),
     ("macro-10k", "macro with a local label used 10,000 times"),
@@ -427,9 +427,8 @@ def main():
         w("")
     w("## Workloads")
     w("")
-    w("The full-hub program is the largest image the chip boots: with the 8 longs of the "
-      "image header, its 8,182 instruction lines make 8,190 longs (32,760 bytes; the boot "
-      "loader's two stack-marker longs take the last 8 bytes of hub); labels, local labels, "
+    w("The full-hub program fills the hub: with the 8 longs of the image header, its "
+      "8,184 instruction lines make the 8,192 longs of 32 KB; labels, local labels, "
       "conditions, effects, expressions, block comments and trailing comments bring it to "
       "the line count below, in 17 cog images. `bench/workloads.py` writes every workload.")
     w("")
@@ -477,7 +476,7 @@ def main():
       "modelled at 115200 baud (10 bits a byte). Wire time is the bytes the host sent during "
       "the upload (reset and handshake, command, count and 11 bytes per long) at that rate; "
       "the upload time adds the reset pulse and the chip's answers."
-      % (8190 if ratio is None else int(upload["longs"])))
+      % (8192 if ratio is None else int(upload["longs"])))
     w("")
     if ratio is None:
         w("**The upload failed on this run**: `%s`." % upload["failure"])
@@ -554,6 +553,9 @@ def main():
     w("- A macro body line is copied without its token streams, which the substitution "
       "writes anyway: `macro-10k.asm` -4.2% (367.0 -> 332.3 million instructions, against "
       "294.6 million for the code written out).")
+    w("- `AsmLine` has no virtual destructor (nothing derives from it): each line record "
+      "is 16 bytes smaller on the heap: `res0-5m.asm` 1795 -> 1718 MB, 10^6 lines "
+      "535 -> 522 MB.")
     w("")
     w("Altogether `lines-100k.asm` went from 1.376e9 instructions (the tree these changes "
       "started from, with its message notes and listing) to 0.99e9 (-28%), the full-hub "
