@@ -553,6 +553,9 @@ def main():
     w("- A macro body line is copied without its token streams, which the substitution "
       "writes anyway: `macro-10k.asm` -4.2% (367.0 -> 332.3 million instructions, against "
       "294.6 million for the code written out).")
+    w("- `AsmLine` has no virtual destructor (nothing derives from it): each line record "
+      "is 16 bytes smaller on the heap: `res0-5m.asm` 1795 -> 1718 MB, 10^6 lines "
+      "535 -> 522 MB.")
     w("")
     w("Altogether `lines-100k.asm` went from 1.376e9 instructions (the tree these changes "
       "started from, with its message notes and listing) to 0.99e9 (-28%), the full-hub "
