@@ -210,11 +210,8 @@ uint32_t SourceValue(ChipState& chip, Cog& cog, uint32_t address) {
     case INA: // latched on the instruction's third clock
         return chip.LevelsAt(cog.start + 2);
     case PHSA:
-    case PHSB: {
-        Counter& counter = cog.counter[address - PHSA];
-        counter.Advance(std::max(counter.synced, cog.start + 2), chip.levels);
-        return counter.phs;
-    }
+    case PHSB: // as on the instruction's third clock
+        return cog.counter[address - PHSA].PhsAt(cog.start + 2, chip.levels);
     default:
         return cog.reg[address];
     }
@@ -247,6 +244,8 @@ static void WriteSpecial(ChipState& chip, Cog& cog, uint32_t address, uint32_t v
         Counter& counter = cog.counter[(address - CTRA) & 1];
         if (address >= PHSA) {
             counter.Advance(at - 1, chip.levels);
+            counter.before[1] = counter.before[0];
+            counter.before[0] = counter.phs;
             counter.phs = value;
             counter.carry = false; // the written PHS has no carry out
             counter.synced = std::max(counter.synced, at);
@@ -277,6 +276,18 @@ static void Finish(ChipState& chip, int id, uint32_t result, bool carry, bool wr
     Cog& cog = chip.cogs[id];
     const uint32_t ir = effects ? cog.ir : 0;
     const CogOperation& row = cogOperations[ir >> 26];
+    if ((ir & R_BIT) && ((ir >> DEST_SHIFT) & FIELD_MASK) >= OUTA && end > chip.now + 1 &&
+        cog.state != Cog::State::Writing) {
+        // A hub instruction or wait writes a register with outside effects
+        // on its last clock, later than the hub's answer or the match.
+        cog.state = Cog::State::Writing;
+        cog.waitResult = result;
+        cog.waitCarry = carry;
+        cog.pendingWrite = write;
+        cog.pendingEnd = end;
+        cog.event = end - 1;
+        return;
+    }
     if (ir & Z_BIT)
         cog.z = result == 0 && (!row.zAndOld || cog.z);
     if (ir & C_BIT)
@@ -288,7 +299,8 @@ static void Finish(ChipState& chip, int id, uint32_t result, bool carry, bool wr
         if (dest >= PAR)
             WriteSpecial(chip, cog, dest, result, std::min(end, chip.now + 1));
     }
-    if (cog.state != Cog::State::Running && cog.state != Cog::State::WaitingPins)
+    if (cog.state != Cog::State::Running && cog.state != Cog::State::WaitingPins &&
+        cog.state != Cog::State::Writing)
         return;
     cog.state = Cog::State::Running;
     cog.ir = cog.nextIr;
@@ -373,6 +385,10 @@ void ChipState::Execute(int id) {
     }
     if (cog.state == Cog::State::Interpreter) {
         StartInterpreter(id);
+        return;
+    }
+    if (cog.state == Cog::State::Writing) {
+        Finish(*this, id, cog.waitResult, cog.waitCarry, cog.pendingWrite, cog.pendingEnd);
         return;
     }
     const uint32_t ir = cog.ir;

@@ -21,6 +21,7 @@ struct Cog {
         Loading, // reading its 496 longs, one per hub window
         Running,
         WaitingPins, // in waitpeq/waitpne, woken by a pin change
+        Writing,     // a hub instruction or wait done, its write clock to come
         Interpreter, // the ROM's interpreter starting up (stand-in)
     };
 
@@ -49,6 +50,9 @@ struct Cog {
     bool waitDiffers = false;
     uint32_t waitResult = 0;
     bool waitCarry = false;
+    // Writing: the result, whether the RAM takes it, the instruction's end.
+    bool pendingWrite = false;
+    uint64_t pendingEnd = 0;
     uint32_t nextIr = 0;
     uint16_t nextPc = 0;
     bool nextCancelled = false;

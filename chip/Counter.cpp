@@ -107,6 +107,8 @@ void Counter::Step(uint32_t levels) {
         settled = next == delayed ? static_cast<uint8_t>(settled < 2 ? settled + 1 : 2) : 0;
         delayed = next;
     }
+    before[1] = before[0];
+    before[0] = phs;
     if (trigger) {
         const uint64_t sum = static_cast<uint64_t>(phs) + frq;
         phs = static_cast<uint32_t>(sum);
@@ -122,6 +124,7 @@ void Counter::Advance(uint64_t to, uint32_t levels) {
         return;
     const uint32_t mode = Mode();
     if (mode == 0) {
+        before[0] = before[1] = phs;
         synced = to;
         return;
     }
@@ -139,10 +142,14 @@ void Counter::Advance(uint64_t to, uint32_t levels) {
         return;
     }
     if (Trigger()) {
-        const uint32_t before = static_cast<uint32_t>(phs + frq * static_cast<uint32_t>(n - 1));
-        const uint64_t sum = static_cast<uint64_t>(before) + frq;
+        const uint32_t last = static_cast<uint32_t>(phs + frq * static_cast<uint32_t>(n - 1));
+        const uint64_t sum = static_cast<uint64_t>(last) + frq;
         phs = static_cast<uint32_t>(sum);
         carry = sum >> 32;
+        before[0] = last;
+        before[1] = last - frq;
+    } else {
+        before[0] = before[1] = phs;
     }
     if (mode >= 1 && mode <= 3)
         pll += static_cast<uint64_t>(frq) * n;
@@ -151,6 +158,13 @@ void Counter::Advance(uint64_t to, uint32_t levels) {
         settled = 2;
     }
     synced = to;
+}
+
+uint32_t Counter::PhsAt(uint64_t clock, uint32_t levels) {
+    Advance(clock, levels);
+    if (clock + 2 < synced)
+        return phs; // not kept; no caller looks back that far
+    return clock < synced ? before[synced - clock - 1] : phs;
 }
 
 uint64_t Counter::NextOutputChange() const {
@@ -184,5 +198,6 @@ void Counter::Disable(uint64_t now) {
     ctr = 0;
     delayed = 0;
     settled = 0;
+    before[0] = before[1] = phs;
     synced = now;
 }

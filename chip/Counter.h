@@ -28,11 +28,12 @@ public:
     uint32_t ctr = 0;
     uint32_t frq = 0;
     uint32_t phs = 0;
-    bool carry = false;  // the carry of the last addition (PHS bit 32)
-    uint8_t delayed = 0; // bit 0: pin A one clock ago; bit 1: A two clocks ago (B in LOGIC)
-    uint8_t settled = 0; // clocks since the inputs last changed, up to 2
-    uint64_t pll = 0;    // the PLL's phase, 16 x PHS rate
-    uint64_t synced = 0; // every clock before this one is applied
+    bool carry = false;      // the carry of the last addition (PHS bit 32)
+    uint8_t delayed = 0;     // bit 0: pin A one clock ago; bit 1: A two clocks ago (B in LOGIC)
+    uint8_t settled = 0;     // clocks since the inputs last changed, up to 2
+    uint64_t pll = 0;        // the PLL's phase, 16 x PHS rate
+    uint64_t synced = 0;     // every clock before this one is applied
+    uint32_t before[2] = {}; // PHS on the clocks synced - 1 and synced - 2
 
     uint32_t Mode() const { return (ctr >> 26) & 31; }
     int PinA() const { return ctr & 31; }
@@ -45,6 +46,9 @@ public:
 
     // Applies the clocks from `synced` up to `to` (no-op when to <= synced).
     void Advance(uint64_t to, uint32_t levels);
+    // PHS as it is on `clock`: advanced to it, or up to two clocks back when
+    // the counter already went further (its pins changed on a later clock).
+    uint32_t PhsAt(uint64_t clock, uint32_t levels);
     // The first clock after `synced` at which Outputs() may change with the
     // pins held; UINT64_MAX when never.
     uint64_t NextOutputChange() const;

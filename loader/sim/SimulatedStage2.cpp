@@ -12,7 +12,7 @@ constexpr uint32_t HUB_SIZE = 32768;
 constexpr uint32_t PAGE = 64;
 constexpr uint32_t RCFAST_FREQUENCY = 12000000;
 // The fastest line stage 2's receive loop follows on RCFAST.
-constexpr uint32_t CALIBRATED_MAX_RATE = RCFAST_FREQUENCY / 24;
+constexpr uint32_t CALIBRATED_MAX_RATE = RCFAST_FREQUENCY / 40;
 // The boot loader's launch (its 20 ms settling wait at up to 20 MHz), the
 // interpreter's start and stage 2's first instructions, in RCFAST clocks.
 constexpr uint64_t START_CLOCKS = 400000 + 20000;

@@ -89,7 +89,7 @@ sync        test    options, #OPTION_CALIBRATE wz
     if_c    jmp     #:divide
             mov     half, bitPeriod
             shr     half, #1
-            cmp     bitPeriod, #24  wc      ; too fast to be a real sync
+            cmp     bitPeriod, #40  wc      ; too fast to be a real sync
     if_c    jmp     #sync
 :plain      neg     timeout, #1
             call    #rxbyte
@@ -106,8 +106,10 @@ frames      neg     timeout, #1
             mov     timeout, bitPeriod      ; inside a frame: give up after a gap
             shl     timeout, #14
             call    #rxword
+    if_c    jmp     #frames                 ; the frame stopped: dropped unanswered
             mov     flen, rxdata
             call    #rxword
+    if_c    jmp     #frames
             mov     farg, rxdata
             cmp     packetSize, flen wc     ; longer than a packet: refused
     if_c    jmp     #refuse

@@ -1,7 +1,8 @@
 // Details of the chip that programs come to depend on, each case with the
 // value the hardware description gives: the adder's result when a wait
 // writes it (cog_alu), the hub's answers and C with every cog running
-// (hub), and the DUTY output after PHS is written (cog_ctr).
+// (hub), waits on another cog's pins and PHS read as source (cog), the DUTY
+// output after PHS is written (cog_ctr).
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,68 @@ TEST_P(WaitOnOtherCog, SeesTheOutputFromTheClockItChanges) {
     EXPECT_EQ(chip.CogRegister(waiter, S_REG), 13u) << "driver cog " << driver;
 }
 INSTANTIATE_TEST_SUITE_P(Waits, WaitOnOtherCog, ::testing::Values(0, 1));
+
+// PHS as source is the counter's value on the instruction's third clock
+// (cog.v: sx latched at m[2]), whether or not its NCO output drives a pin
+// that changes every clock. CTRA is set by an instruction starting at 8,
+// so PHS counts from clock 12: reads starting at 20 and 24 see 10 and 14
+// additions of FRQ.
+struct PhsCase {
+    uint32_t frq;
+    uint32_t dira;
+};
+class PhsRead : public ::testing::TestWithParam<PhsCase> {};
+TEST_P(PhsRead, SeesTheThirdClocksValue) {
+    enum : uint32_t { DIRA = 0x1F6, CTRA = 0x1F8, FRQA = 0x1FA, PHSA = 0x1FC };
+    enum : uint32_t { FRQ = 20, CTR, DIR, R1, R2 };
+    const PhsCase& c = GetParam();
+    uint32_t code[32] = {Op("mov", FRQA, FRQ), Op("mov", DIRA, DIR), Op("mov", CTRA, CTR),
+                         Op("nop", 0, 0),      Op("nop", 0, 0),      Op("mov", R1, PHSA),
+                         Op("mov", R2, PHSA),  Op("jmp", 0, 7, IMM)};
+    code[FRQ] = c.frq;
+    code[CTR] = 0b00100u << 26; // NCO on P0
+    code[DIR] = c.dira;
+    Chip chip;
+    chip.LoadCog(0, code, 32);
+    chip.Run(60);
+    EXPECT_EQ(chip.CogRegister(0, R1), c.frq * 10) << std::hex << c.frq << " dira " << c.dira;
+    EXPECT_EQ(chip.CogRegister(0, R2), c.frq * 14) << std::hex << c.frq << " dira " << c.dira;
+}
+INSTANTIATE_TEST_SUITE_P(Counters, PhsRead,
+                         ::testing::Values(PhsCase{1, 0}, PhsCase{1, 1}, PhsCase{0x80000000, 0},
+                                           PhsCase{0x80000000, 1}, PhsCase{0x7FFFFFFF, 1},
+                                           PhsCase{0x20000001, 1}));
+
+// A hub instruction writing OUTA changes the pin on the clock it ends (its
+// write clock, cog.v m[3], comes after the hub's answer), the clock at
+// which the next instruction starts: two clocks before that one reads CNT.
+struct HubToPinCase {
+    const char* what;
+    int cog;
+    uint32_t instruction;
+};
+class HubToPin : public ::testing::TestWithParam<HubToPinCase> {};
+TEST_P(HubToPin, PinChangesWhenTheInstructionEnds) {
+    enum : uint32_t { DIRA = 0x1F6, ADDR = 20, R0 }; // the instructions write OUTA ($1F4) from ADDR
+    const HubToPinCase& c = GetParam();
+    uint32_t code[32] = {Op("mov", DIRA, 1, IMM), c.instruction, Op("mov", R0, 0x1F1),
+                         Op("jmp", 0, 3, IMM)};
+    code[ADDR] = 0x100;
+    Chip chip;
+    const uint8_t one[4] = {1, 0, 0, 0};
+    chip.WriteHub(0x100, one, 4);
+    uint64_t rose = 0;
+    chip.AddPinListener([&](Chip&, const PinEvent& e) {
+        if (e.Changed(0) && e.Level(0))
+            rose = e.clock;
+    });
+    chip.LoadCog(c.cog, code, 32);
+    chip.Run(60);
+    EXPECT_EQ(rose + 2, chip.CogRegister(c.cog, R0)) << c.what;
+}
+INSTANTIATE_TEST_SUITE_P(Hub, HubToPin,
+                         ::testing::Values(HubToPinCase{"rdlong outa", 0, Op("rdlong", 0x1F4, 20)},
+                                           HubToPinCase{"cogid outa", 1, Op("cogid", 0x1F4, 0)}));
 
 // DUTY: the pin is PHS's carry out. Writing PHS loads it with the carry
 // clear (cog_ctr: phs <= {1'b0, data}), so with FRQ = $FFFFFFFF, which
