@@ -48,8 +48,7 @@ void QueueProgress(PropLoader*, int32_t stage, uint32_t position, uint32_t total
         return;
     }
     auto* queue = static_cast<ProgressQueue*>(user);
-    const std::pair<int, int32_t> update{
-        stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total), stage};
+    const std::pair<int, int32_t> update{StageProgressValue(stage, position, total), stage};
     std::lock_guard<std::mutex> lock(queue->mutex);
     if (update != queue->last) {
         queue->last = update;

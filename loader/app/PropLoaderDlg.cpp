@@ -289,7 +289,7 @@ void PropLoaderDlg::ProgressFromWorker(PropLoader*, int32_t stage, uint32_t posi
     if (stage == PropLoader::STAGE_ERROR) {
         return;
     }
-    const int value = stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total);
+    const int value = StageProgressValue(stage, position, total);
     if (value == dialog->postedValue && stage == dialog->postedStage) {
         return;
     }
