@@ -16,6 +16,7 @@
 #include "loader/PropLoaderPort.h"
 #include "loader/sim/SimulatedDriver.h"
 #include "loader/sim/VirtualClock.h"
+#include "tests/loader/ExpectFastLoadError.h"
 #include "tests/loader/TestImage.h"
 
 namespace {
@@ -148,14 +149,9 @@ TEST_F(FastLoadBoardTest, AStage2ThatNeverAnswersFallsBackToTheRomProtocol) {
 
 TEST_F(FastLoadBoardTest, AWrongEepromReadBackIsReported) {
     board.stage2.faults.weakEepromByte = true;
-    try {
-        Load(LargestImage(5), true);
-        ADD_FAILURE() << "no error";
-    } catch (const FastLoadError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "EEPROM Verify Failure: the EEPROM differs from the image at $0100");
-        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_VERIFY);
-    }
+    ExpectFastLoadError([&] { Load(LargestImage(5), true); },
+                        "EEPROM Verify Failure: the EEPROM differs from the image at $0100",
+                        FastLoadError::STATUS_EEPROM_VERIFY);
     EXPECT_NE(board.phase, SimulatedBoard::PHASE_RUNNING);
 }
 
