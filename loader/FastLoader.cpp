@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "loader/FastLoadError.h"
+#include "loader/LongAt.h"
 #include "loader/MillisecondClock.h"
 #include "loader/PropLoader.h"
 #include "loader/Stage2Image.h"
@@ -214,10 +215,7 @@ FastLoader::Outcome FastLoader::Load(const std::vector<uint8_t>& image, bool pro
     outcome = Outcome();
     const uint32_t longs = uint32_t(image.size() / 4);
     totalSteps = longs + 3;
-    const uint32_t frequency = image.size() >= 5
-                                   ? uint32_t(image[0]) | uint32_t(image[1]) << 8 |
-                                         uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24
-                                   : 0;
+    const uint32_t frequency = image.size() >= 5 ? LongAt(image.data(), 0) : 0;
     const uint8_t mode = image.size() >= 5 ? image[4] : 0;
     const bool internal = options.internalClock || Stage2Plan::UsesInternalClock(mode);
     Report(PropLoader::STAGE_RAM, 0);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "loader/LongAt.h"
 #include "loader/MillisecondClock.h"
 #include "loader/PipeReader.h"
 
@@ -504,9 +505,7 @@ bool PropLoader::Upload(int32_t command) {
     if (command > 0) {
         SendLong(uint32_t(longCount));
         for (int32_t i = 0; i < longCount; ++i) {
-            const uint8_t* bytes = &program[size_t(i) * 4];
-            SendLong(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                     uint32_t(bytes[3]) << 24);
+            SendLong(LongAt(program.get(), size_t(i) * 4));
             Progress(STAGE_RAM, uint32_t(i));
         }
         SendQueue();

@@ -1,15 +1,12 @@
 #include "loader/Stage2Image.h"
 
+#include "loader/LongAt.h"
+
 namespace Stage2Image {
 
 namespace {
 
 constexpr uint8_t IMAGE_SUM = 0x14;
-
-uint32_t LongAt(const uint8_t* image, size_t offset) {
-    return uint32_t(image[offset]) | uint32_t(image[offset + 1]) << 8 |
-           uint32_t(image[offset + 2]) << 16 | uint32_t(image[offset + 3]) << 24;
-}
 
 void PutLong(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i)

@@ -11,6 +11,7 @@
 #include "loader/FastLoadError.h"
 #include "loader/FastLoader.h"
 #include "loader/sim/EmulatedBoardPort.h"
+#include "tests/loader/ExpectFastLoadError.h"
 #include "tests/loader/TestImage.h"
 
 namespace {
@@ -119,14 +120,9 @@ TEST_F(EmulatedFastLoadTest, AStage2ThatNeverAnswersEndsInTheRomProtocol) {
 
 TEST_F(EmulatedFastLoadTest, AWrongEepromReadBackIsReported) {
     board.faults.weakEepromByte = 0x0100;
-    try {
-        Load(LargestImage(5), true);
-        ADD_FAILURE() << "no error";
-    } catch (const FastLoadError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "EEPROM Verify Failure: the EEPROM differs from the image at $0100");
-        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_VERIFY);
-    }
+    ExpectFastLoadError([&] { Load(LargestImage(5), true); },
+                        "EEPROM Verify Failure: the EEPROM differs from the image at $0100",
+                        FastLoadError::STATUS_EEPROM_VERIFY);
     EXPECT_FALSE(ImageRuns());
 }
 
@@ -143,13 +139,8 @@ TEST_F(EmulatedFastLoadTest, AnRcfastImageLoadsOnTheCalibratedInternalClock) {
 
 TEST_F(EmulatedFastLoadTest, AMissingEepromIsReported) {
     board.faults.noEeprom = true;
-    try {
-        Load(LargestImage(7), true);
-        ADD_FAILURE() << "no error";
-    } catch (const FastLoadError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "EEPROM Program Failure: the EEPROM does not answer (at $0000)");
-        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_ABSENT);
-    }
+    ExpectFastLoadError([&] { Load(LargestImage(7), true); },
+                        "EEPROM Program Failure: the EEPROM does not answer (at $0000)",
+                        FastLoadError::STATUS_EEPROM_ABSENT);
     EXPECT_FALSE(ImageRuns());
 }

@@ -16,6 +16,7 @@
 #include "loader/PropLoaderPort.h"
 #include "loader/sim/SimulatedDriver.h"
 #include "loader/sim/VirtualClock.h"
+#include "tests/loader/ExpectFastLoadError.h"
 #include "tests/loader/TestImage.h"
 
 namespace {
@@ -66,6 +67,17 @@ protected:
     bool RamHolds(const std::vector<uint8_t>& image) const {
         return std::equal(image.begin(), image.end(), board.ram.begin());
     }
+
+    // The largest image went to hub RAM at 921600 baud in one go and runs.
+    void ExpectLoadedToRamAtTopRate(const FastLoader::Outcome& outcome,
+                                    const std::vector<uint8_t>& image) const {
+        EXPECT_EQ(outcome.rate, 921600u);
+        EXPECT_EQ(outcome.resends, 0);
+        EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
+        EXPECT_EQ(board.lastCommand, 1);
+        EXPECT_EQ(board.loadedLongs, LARGEST_IMAGE / 4);
+        EXPECT_TRUE(RamHolds(image));
+    }
 };
 
 } // namespace
@@ -75,12 +87,7 @@ TEST_F(FastLoadBoardTest, ALargestImageLoadsAt921600BaudAndRuns) {
     const uint64_t start = NowMicroseconds();
     const FastLoader::Outcome outcome = Load(image, false);
     const double seconds = double(NowMicroseconds() - start) / 1e6;
-    EXPECT_EQ(outcome.rate, 921600u);
-    EXPECT_EQ(outcome.resends, 0);
-    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
-    EXPECT_EQ(board.lastCommand, 1);
-    EXPECT_EQ(board.loadedLongs, LARGEST_IMAGE / 4);
-    EXPECT_TRUE(RamHolds(image));
+    ExpectLoadedToRamAtTopRate(outcome, image);
     EXPECT_EQ(board.stage2.parameters.bitPeriod, 87u);
     EXPECT_EQ(board.baudRate, 921600u);
     EXPECT_LT(seconds, 1.0);
@@ -148,14 +155,9 @@ TEST_F(FastLoadBoardTest, AStage2ThatNeverAnswersFallsBackToTheRomProtocol) {
 
 TEST_F(FastLoadBoardTest, AWrongEepromReadBackIsReported) {
     board.stage2.faults.weakEepromByte = true;
-    try {
-        Load(LargestImage(5), true);
-        ADD_FAILURE() << "no error";
-    } catch (const FastLoadError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "EEPROM Verify Failure: the EEPROM differs from the image at $0100");
-        EXPECT_EQ(error.status, FastLoadError::STATUS_EEPROM_VERIFY);
-    }
+    ExpectFastLoadError([&] { Load(LargestImage(5), true); },
+                        "EEPROM Verify Failure: the EEPROM differs from the image at $0100",
+                        FastLoadError::STATUS_EEPROM_VERIFY);
     EXPECT_NE(board.phase, SimulatedBoard::PHASE_RUNNING);
 }
 
@@ -186,12 +188,7 @@ TEST_F(FastLoadBoardTest, WithTheEmulatedChipTheRealStage2LoadsAndProgramsTheIma
     const std::vector<uint8_t> image = LargestImage(6);
     FastLoader::Outcome outcome = Load(image, false);
     settle();
-    EXPECT_EQ(outcome.rate, 921600u);
-    EXPECT_EQ(outcome.resends, 0);
-    EXPECT_EQ(board.phase, SimulatedBoard::PHASE_RUNNING);
-    EXPECT_EQ(board.lastCommand, 1);
-    EXPECT_EQ(board.loadedLongs, LARGEST_IMAGE / 4);
-    EXPECT_TRUE(RamHolds(image));
+    ExpectLoadedToRamAtTopRate(outcome, image);
 
     outcome = Load(image, true);
     settle();

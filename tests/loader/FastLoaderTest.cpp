@@ -13,6 +13,7 @@
 #include "loader/FastLoadError.h"
 #include "loader/PropLoader.h"
 #include "loader/Stage2Image.h"
+#include "tests/loader/ExpectFastLoadError.h"
 #include "tests/loader/TestImage.h"
 
 using namespace FastLoadFrame;
@@ -273,13 +274,7 @@ TEST_F(FastLoaderTest, FailureReportsRaiseTheirOwnTextAndStatusWithoutFallingBac
             out.insert(out.end(), c.reports.begin(), c.reports.end());
             return out;
         };
-        try {
-            Loader().Load(EightKilobytes(), c.eeprom);
-            ADD_FAILURE() << c.text;
-        } catch (const FastLoadError& error) {
-            EXPECT_EQ(std::string(error.what()), c.text);
-            EXPECT_EQ(error.status, c.status);
-        }
+        ExpectFastLoadError([&] { Loader().Load(EightKilobytes(), c.eeprom); }, c.text, c.status);
         EXPECT_EQ(peer.stageOnes.size(), 1u) << c.text;
         EXPECT_TRUE(peer.romUploads.empty());
     }
