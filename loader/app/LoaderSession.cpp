@@ -48,8 +48,7 @@ void QueueProgress(PropLoader*, int32_t stage, uint32_t position, uint32_t total
         return;
     }
     auto* queue = static_cast<ProgressQueue*>(user);
-    const std::pair<int, int32_t> update{
-        stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total), stage};
+    const std::pair<int, int32_t> update{StageProgressValue(stage, position, total), stage};
     std::lock_guard<std::mutex> lock(queue->mutex);
     if (update != queue->last) {
         queue->last = update;
@@ -125,12 +124,7 @@ wxString LoaderSession::Upload(bool programEeprom, LoaderUi& ui, wxWindow* paren
                                const wxString& message) {
     const uint64_t start = NowMilliseconds();
     RunWithProgress(ui, parent, message, [this, programEeprom] {
-        if (fastLoad) {
-            FastUpload(*loader, fastOptions, programEeprom);
-        } else {
-            loader->Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN
-                                         : PropLoader::COMMAND_RAM_RUN);
-        }
+        UploadImage(*loader, fastLoad, fastOptions, programEeprom);
     });
     return DoneLine(loader->longCount, programEeprom, NowMilliseconds() - start);
 }
@@ -156,7 +150,12 @@ void LoaderSession::Drop() {
     }
 }
 
-void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom) {
+void UploadImage(PropLoader& loader, bool fast, const FastLoader::Options& options,
+                 bool programEeprom) {
+    if (!fast) {
+        loader.Upload(programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN);
+        return;
+    }
     PropLoaderPort port(loader);
     const uint8_t* bytes = loader.program.get();
     MakeFastLoader(&loader, port, options)

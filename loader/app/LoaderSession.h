@@ -62,9 +62,11 @@ struct LoaderSession {
     void Drop();
 };
 
-// The fast load of the loader's image (loaded, the loader connected), its
-// progress through the loader's callback.
-void FastUpload(PropLoader& loader, const FastLoader::Options& options, bool programEeprom);
+// The upload of the loader's image (loaded, the loader connected), by the
+// fast load when fast is set, else by the ROM protocol; its progress through
+// the loader's callback.
+void UploadImage(PropLoader& loader, bool fast, const FastLoader::Options& options,
+                 bool programEeprom);
 
 // "Done: 8192 longs to RAM in 7.9 s".
 wxString DoneLine(int32_t longCount, bool programEeprom, uint64_t milliseconds);

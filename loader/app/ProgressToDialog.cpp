@@ -14,6 +14,10 @@ int ProgressValue(uint32_t position, uint32_t total) {
     return value > 100.0 ? 100 : static_cast<int>(value);
 }
 
+int StageProgressValue(int32_t stage, uint32_t position, uint32_t total) {
+    return stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total);
+}
+
 void ProgressToDialog(PropLoader* loader, int32_t stage, uint32_t position, uint32_t total,
                       void* user) {
     auto* session = static_cast<LoaderSession*>(user);

@@ -14,3 +14,7 @@ void ProgressToDialog(PropLoader* loader, int32_t stage, uint32_t position, uint
 // The bar value for position of total: trunc(100 / total * position), at
 // most 100.
 int ProgressValue(uint32_t position, uint32_t total);
+
+// The bar value a stage's report shows: full for "Done", otherwise
+// ProgressValue(position, total).
+int StageProgressValue(int32_t stage, uint32_t position, uint32_t total);

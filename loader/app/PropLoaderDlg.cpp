@@ -263,18 +263,13 @@ void PropLoaderDlg::StartUpload(bool programEeprom) {
     loader->progressUser = this;
     postedValue = -1;
     postedStage = -2;
-    const int32_t command =
-        programEeprom ? PropLoader::COMMAND_EEPROM_RUN : PropLoader::COMMAND_RAM_RUN;
     cancelPoll.Start(50);
     const bool fast = session.fastLoad;
     const FastLoader::Options fastOptions = session.fastOptions;
-    worker = std::thread([this, loader, command, fast, fastOptions] {
+    worker = std::thread([this, loader, programEeprom, fast, fastOptions] {
         std::string error;
         try {
-            if (fast)
-                FastUpload(*loader, fastOptions, command == PropLoader::COMMAND_EEPROM_RUN);
-            else
-                loader->Upload(command);
+            UploadImage(*loader, fast, fastOptions, programEeprom);
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -289,7 +284,7 @@ void PropLoaderDlg::ProgressFromWorker(PropLoader*, int32_t stage, uint32_t posi
     if (stage == PropLoader::STAGE_ERROR) {
         return;
     }
-    const int value = stage == PropLoader::STAGE_DONE ? 100 : ProgressValue(position, total);
+    const int value = StageProgressValue(stage, position, total);
     if (value == dialog->postedValue && stage == dialog->postedStage) {
         return;
     }
