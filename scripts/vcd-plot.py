@@ -76,8 +76,8 @@ def main(argv):
         sys.exit(__doc__)
     figure, panels = plt.subplots(len(argv) - 2, 1, figsize=(9, 2.2 * (len(argv) - 2)),
                                   squeeze=False)
-    for axes, spec in zip(panels[:, 0], argv[2:]):
-        path, pins, start, end, title = spec.split(":", 4)
+    for axes, panel_text in zip(panels[:, 0], argv[2:]):
+        path, pins, start, end, title = panel_text.split(":", 4)
         waves, pins = read_vcd(path), pins.split(",")
         if start.startswith("first-"):
             changes = waves[pins[0]][1:]

@@ -129,12 +129,16 @@ void Tokenizer::Step() {
 void Tokenizer::SkipOrdinaryBytes() {
     if (IsLineEnd(current) || IsLineEnd(lookahead) || lookahead == END_OF_INPUT)
         return;
+    SkipBuffered(BufferedRun([](unsigned char ch) { return !IsLineEnd(ch); }));
+}
+
+template <typename Keep> size_t Tokenizer::BufferedRun(Keep keep) const {
     const unsigned char* const begin = input.data() + inputNext;
     const unsigned char* const end = input.data() + inputEnd;
     const unsigned char* next = begin;
-    while (next != end && !IsLineEnd(*next))
+    while (next != end && keep(*next))
         ++next;
-    SkipBuffered(static_cast<size_t>(next - begin));
+    return static_cast<size_t>(next - begin);
 }
 
 void Tokenizer::SkipBuffered(size_t count) {
@@ -199,12 +203,7 @@ int Tokenizer::ScanWhitespace() {
             Step();
             continue;
         }
-        const unsigned char* const begin = input.data() + inputNext;
-        const unsigned char* const end = input.data() + inputEnd;
-        const unsigned char* next = begin;
-        while (next != end && IsBlank(*next))
-            ++next;
-        SkipBuffered(static_cast<size_t>(next - begin));
+        SkipBuffered(BufferedRun([](unsigned char ch) { return IsBlank(ch); }));
         Step();
     }
     return TOKEN_WHITESPACE;
@@ -346,15 +345,11 @@ void Tokenizer::TakeWordChars() {
     std::string& text = value.text;
     while (ClassOf(lookahead) & WORD_CHAR) {
         // The lookahead and the word characters buffered after it, at one go.
-        const unsigned char* const begin = input.data() + inputNext;
-        const unsigned char* const end = input.data() + inputEnd;
-        const unsigned char* next = begin;
-        while (next != end && (charClasses[*next] & WORD_CHAR))
-            ++next;
+        const size_t count =
+            BufferedRun([this](unsigned char ch) { return (charClasses[ch] & WORD_CHAR) != 0; });
         AppendBounded(text, lookahead); // the rest of a long word is consumed and dropped
-        const size_t count = static_cast<size_t>(next - begin);
         const size_t room = Value::TEXT_LIMIT - std::min(text.size(), Value::TEXT_LIMIT);
-        text.append(reinterpret_cast<const char*>(begin), std::min(count, room));
+        text.append(reinterpret_cast<const char*>(input.data() + inputNext), std::min(count, room));
         SkipBuffered(count);
         Step();
     }

@@ -126,6 +126,8 @@ private:
     static constexpr size_t INPUT_CHUNK = 16384;
 
     void SkipByteOrderMark();
+    // How many buffered bytes from the next unread one on satisfy `keep`.
+    template <typename Keep> size_t BufferedRun(Keep keep) const;
     int ReadByte();
     int PeekByte(); // the byte ReadByte would return, left unread
     bool RefillInput();
