@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "chip/Boot.h"
 #include "chip/ChipState.h"
@@ -43,6 +44,11 @@ void ChipState::SetClockMode(uint8_t mode, uint64_t at) {
     }
 }
 
+bool ChipState::AnyCogActive() const {
+    return std::any_of(std::begin(cogs), std::end(cogs),
+                       [](const Cog& cog) { return cog.Active(); });
+}
+
 RunResult ChipState::RunUntil(uint64_t target) {
     stopRequested = false;
     while (true) {
@@ -71,13 +77,8 @@ RunResult ChipState::RunUntil(uint64_t target) {
                 }
             }
         }
-        if (best == NEVER) {
-            bool active = false;
-            for (const Cog& cog : cogs)
-                active = active || cog.Active();
-            if (!active)
-                return RunResult::AllCogsStopped;
-        }
+        if (best == NEVER && !AnyCogActive())
+            return RunResult::AllCogsStopped;
         if (best >= target) {
             now = std::max(now, target);
             return RunResult::ClockReached;
@@ -193,10 +194,7 @@ uint8_t Chip::ClockMode() const {
 }
 
 bool Chip::AllCogsStopped() const {
-    for (const Cog& cog : state->cogs)
-        if (cog.Active())
-            return false;
-    return true;
+    return !state->AnyCogActive();
 }
 
 bool Chip::CogRunning(int cog) const {

@@ -61,6 +61,7 @@ public:
     void ResetState();
     RunResult RunUntil(uint64_t target);
     void SetClockMode(uint8_t mode, uint64_t at);
+    bool AnyCogActive() const;
 
     // Cogs (Cog.cpp).
     void Execute(int id);

@@ -88,12 +88,8 @@ int CogsimApp::Simulate(const CogsimOptions& options) {
     if (!run.Boot(image, rom, error))
         return Fail(options.image, error);
 
-    if (!options.vcdFile.empty()) {
-        uint32_t hz = image.size() >= 4 ? image[0] | image[1] << 8 | image[2] << 16 |
-                                              static_cast<uint32_t>(image[3]) << 24
-                                        : 0;
-        run.RecordVcd(hz);
-    }
+    if (!options.vcdFile.empty())
+        run.RecordVcd();
     if (options.hasUartIn) {
         std::vector<uint8_t> input;
         uint8_t buffer[4096];

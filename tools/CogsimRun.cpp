@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chip/Boot.h"
 #include "chip/io/ChipTime.h"
 #include "chip/io/SimTime.h"
 
@@ -44,7 +45,8 @@ void CogsimRun::Feed(const std::vector<uint8_t>& bytes) {
         uartIn->line.Send(FEED_START, value);
 }
 
-void CogsimRun::RecordVcd(uint32_t hz) {
+void CogsimRun::RecordVcd() {
+    const uint32_t hz = chip.HubLong(BootImage::CLOCK_FREQUENCY);
     vcd = std::make_unique<VcdWriter>(0xFFFFFFFFu, hz);
     vcd->Begin(ChipTime::Now(chip), chip.PinLevels());
 }

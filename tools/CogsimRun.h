@@ -34,9 +34,9 @@ public:
               std::string& error);
     // Standard input's bytes, sent to the --uart-in pin once the boot is done.
     void Feed(const std::vector<uint8_t>& bytes);
-    // Records a value change dump from now on, in a time unit that suits a
-    // clock of `hz` (the image's); VcdText() is the dump.
-    void RecordVcd(uint32_t hz);
+    // Records a value change dump from now on, in a time unit that suits the
+    // clock frequency in the booted image's header; VcdText() is the dump.
+    void RecordVcd();
     const std::string& VcdText() const { return vcd->Text(); }
     Outcome Run(std::string& error);
     // After the run: the dumps.

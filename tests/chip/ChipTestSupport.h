@@ -16,6 +16,7 @@
 #include "chip/Chip.h"
 #include "isa/InstructionTable.h"
 #include "isa/InstructionWord.h"
+#include "tests/ScratchDirectory.h"
 
 namespace chiptest {
 
@@ -51,12 +52,7 @@ inline uint32_t Op(const char* mnemonic, uint32_t d, uint32_t s, uint32_t effect
 // A scratch directory removed at the end, and cogforge run in it.
 class Assembler {
 public:
-    Assembler() {
-        dir = ::testing::TempDir() + "chiptest_" + std::to_string(::getpid()) + "_" +
-              std::to_string(counter++);
-        ::mkdir(dir.c_str(), 0700);
-    }
-    ~Assembler() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    Assembler() : scratch("chiptest_" + std::to_string(counter++)) {}
 
     static std::string Cogforge() { return std::string(TEST_BINARY_DIR) + "/bin/cogforge"; }
     static bool Available() {
@@ -67,12 +63,12 @@ public:
     // The .binary image of `source` (an include of propeller.inc works), or
     // empty when cogforge fails.
     std::vector<uint8_t> Assemble(const std::string& source) {
-        const std::string path = dir + "/prog.asm";
+        const std::string path = scratch.path + "/prog.asm";
         std::ofstream(path) << source;
         return AssembleFile(path);
     }
     std::vector<uint8_t> AssembleFile(const std::string& path) {
-        const std::string out = dir + "/out.binary";
+        const std::string out = scratch.path + "/out.binary";
         const std::string command =
             "'" + Cogforge() + "' -q -o '" + out + "' '" + path + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
@@ -82,7 +78,7 @@ public:
     }
 
 private:
-    std::string dir;
+    ScratchDirectory scratch;
     static inline int counter = 0;
 };
 
