@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind == TOKEN_EOF)
             break;
         // Token texts keep the 1023-character limit of the language.
-        if (tokenizer.value.text.size() > Value::TEXT_LIMIT) {
-            std::fprintf(stderr, "token text of %zu characters\n", tokenizer.value.text.size());
+        if (tokenizer.value.text().size() > Value::TEXT_LIMIT) {
+            std::fprintf(stderr, "token text of %zu characters\n", tokenizer.value.text().size());
             std::abort();
         }
     }

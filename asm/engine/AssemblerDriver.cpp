@@ -459,7 +459,7 @@ void Assembler::DumpStream(const TokenStream& stream) const {
                         static_cast<long long>(token.value.integer),
                         static_cast<unsigned long long>(token.value.integer));
         else if (token.value.type == VALUE_STRING)
-            std::printf("    value = [string \"%s\"]\n", token.value.text.c_str());
+            std::printf("    value = [string \"%s\"]\n", token.value.text().c_str());
         else
             std::printf("\n");
     }

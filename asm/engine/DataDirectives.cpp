@@ -150,7 +150,7 @@ public:
             }
             if (kind == TOKEN_STRING) {
                 // length - 1 here, the comma or the end adds the last one
-                line.size += static_cast<uint32_t>(tokenizer.value.text.size()) - 1u;
+                line.size += static_cast<uint32_t>(tokenizer.value.text().size()) - 1u;
                 kind = NextNonWhitespace(tokenizer);
                 if (kind != TOKEN_LIST_SEPARATOR && !EndsLine(kind)) {
                     assembler.ReportExpected(kind, tokenizer.TokenLine(), tokenizer.TokenColumn(),
@@ -174,12 +174,12 @@ public:
         uint32_t at = line.address;
         while (TokenFollows(operands)) {
             if (operands.PeekKind() == TOKEN_STRING) {
-                const std::string& text = operands.At(operands.cursor + 1)->value.text;
+                const Text text = operands.At(operands.cursor + 1)->value.text();
                 if (!FitsLine(assembler, line, operands, at - line.address,
                               static_cast<uint32_t>(text.size())))
                     return false;
                 operands.NextRaw();
-                image.Write(at, reinterpret_cast<const uint8_t*>(text.data()),
+                image.Write(at, reinterpret_cast<const uint8_t*>(text.c_str()),
                             static_cast<uint32_t>(text.size()));
                 at += static_cast<uint32_t>(text.size());
                 if (TokenFollows(operands)) {

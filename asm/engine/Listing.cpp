@@ -168,7 +168,7 @@ void AppendSymbols(std::string& out, const SymbolTable& symbols) {
             else if (symbol.value.type == VALUE_UNRESOLVED)
                 text += "(never used)";
             else if (symbol.value.type == VALUE_STRING)
-                text += "\"" + symbol.value.text + "\"";
+                text += "\"" + symbol.value.text().str() + "\"";
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();

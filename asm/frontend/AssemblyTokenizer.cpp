@@ -33,12 +33,12 @@ int AssemblyTokenizer::ClassifyWord() {
         if (kind != TOKEN_UNKNOWN)
             return kind;
     }
-    const char* word = value.text.c_str();
-    if (KeywordTable::Find(word))
+    const char* text = word.c_str();
+    if (KeywordTable::Find(text))
         kind = TOKEN_DIRECTIVE;
-    else if (Precondition::Find(word))
+    else if (Precondition::Find(text))
         kind = TOKEN_PRECONDITION;
-    else if (Effect::Find(word))
+    else if (Effect::Find(text))
         kind = TOKEN_EFFECT;
     else
         return TOKEN_UNKNOWN;

@@ -194,7 +194,7 @@ void SymbolTable::Dump(int indent, const char* title, FILE* out, LabelNote label
             fprintf(out, "<float> %lf\t", value.real);
             break;
         case VALUE_STRING:
-            fprintf(out, "<string> %s\t", value.text.c_str());
+            fprintf(out, "<string> %s\t", value.text().c_str());
             break;
         default:
             fputs(ValueText(value.type), out);

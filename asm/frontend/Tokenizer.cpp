@@ -172,7 +172,7 @@ bool Tokenizer::IsSeparator(int ch) {
 int Tokenizer::NextToken() {
     value.type = VALUE_NONE;
     value.integer = 0;
-    value.text.clear();
+    word.clear();
     // Every token ends on its own last character, so an ended lookahead
     // means nothing is left to scan.
     if (!stream || lookahead == END_OF_INPUT)
@@ -229,10 +229,15 @@ int Tokenizer::SkipComment() {
 // its own token, and the next line is read afresh.
 int Tokenizer::ScanQuotedString() {
     const int kind = current == '"' ? TOKEN_STRING : TOKEN_ALT_STRING;
-    std::string& text = value.text;
+    ScanStringBytes();
+    value.SetText(word.data(), word.size());
+    return kind;
+}
+
+void Tokenizer::ScanStringBytes() {
+    std::string& text = word;
     bool previousStored = false; // a backslash cut by the length limit is not removed
-    value.type = VALUE_STRING;
-    stringUnterminated = true; // until the closing quote is read
+    stringUnterminated = true;   // until the closing quote is read
     while (lookahead != END_OF_INPUT) {
         const int ch = lookahead;
         const bool escaped = current == '\\'; // the opening quote is never one
@@ -240,13 +245,13 @@ int Tokenizer::ScanQuotedString() {
             ++column; // reported at the line end, where the quote is missing
             ReportError(ERROR_UNTERMINATED_STRING);
             --column;
-            return kind;
+            return;
         }
         Step();
         // Either quote ends the string, whichever opened it.
         if (IsQuote(ch) && !escaped) {
             stringUnterminated = false;
-            return kind;
+            return;
         }
         if ((IsQuote(ch) || IsLineEnd(ch)) && previousStored)
             text.pop_back(); // the backslash that escaped it
@@ -256,7 +261,6 @@ int Tokenizer::ScanQuotedString() {
     // Cut off by the end of input: reported like a string cut off by a line
     // end, so its bytes are never silently lost.
     ReportError(ERROR_UNTERMINATED_STRING);
-    return kind;
 }
 
 int Tokenizer::ParseNumber() {
@@ -319,11 +323,15 @@ int Tokenizer::ScanDigits(int radix) {
 }
 
 int Tokenizer::ScanWord() {
-    value.text.push_back(static_cast<char>(current)); // NextToken left the text empty
+    word.push_back(static_cast<char>(current)); // NextToken left the word empty
     TakeWordChars();
     const int kind = ClassifyWord();
+    // A plain word, or a keyword the classes marked as a string, keeps its
+    // text; an operator word or a boolean needs none.
     if (kind == TOKEN_UNKNOWN)
         value.type = VALUE_STRING;
+    if (value.type == VALUE_STRING)
+        value.SetText(word.data(), word.size());
     return kind;
 }
 
@@ -342,7 +350,7 @@ void Tokenizer::BuildCharClasses() {
 }
 
 void Tokenizer::TakeWordChars() {
-    std::string& text = value.text;
+    std::string& text = word;
     while (ClassOf(lookahead) & WORD_CHAR) {
         // The lookahead and the word characters buffered after it, at one go.
         const size_t count =
@@ -361,11 +369,11 @@ int Tokenizer::ClassifyChar(int ch) const {
 
 int Tokenizer::ClassifyWord() {
     // Every word comes here first: its length alone rules most of them out.
-    const size_t length = value.text.size();
+    const size_t length = word.size();
     if (length != 4 && length != 5)
         return TOKEN_UNKNOWN;
-    const bool isTrue = daReda::EqualsIgnoringCase(value.text, "true");
-    if (!isTrue && !daReda::EqualsIgnoringCase(value.text, "false"))
+    const bool isTrue = daReda::EqualsIgnoringCase(word, "true");
+    if (!isTrue && !daReda::EqualsIgnoringCase(word, "false"))
         return TOKEN_UNKNOWN;
     value.type = VALUE_INT;
     value.integer = isTrue ? 1 : 0;

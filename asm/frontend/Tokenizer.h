@@ -46,7 +46,7 @@ public:
     int32_t StartLine() const { return startLine; }
     int32_t StartColumn() const { return startColumn; }
 
-    // value.text when the value is a string, else nullptr.
+    // The text of a string value, else nullptr.
     const char* StringValue() const { return value.StringOrNull(); }
     // The file name given to SetInput, or nullptr.
     const char* FileName() const { return hasFileName ? fileName.c_str() : nullptr; }
@@ -61,7 +61,8 @@ public:
     virtual int SkipComment();
     // Kind of a one-character token, or TOKEN_UNKNOWN for a word character.
     virtual int ClassifyChar(int ch) const;
-    // Kind of the word in value.text, or TOKEN_UNKNOWN.
+    // Kind of the word in `word`, or TOKEN_UNKNOWN; a keyword kind whose
+    // text the parser reads sets value.type to VALUE_STRING.
     virtual int ClassifyWord();
     // Scans a number at the current character; TOKEN_UNKNOWN when none starts.
     virtual int ParseNumber();
@@ -86,6 +87,9 @@ public:
     int current = 0;   // character being consumed, or END_OF_INPUT
     int lookahead = 0; // next character, or END_OF_INPUT
     Value value;
+    // The bytes of the word or string being scanned (the value of a string
+    // or plain word holds the same text, interned).
+    std::string word;
     DiagnosticPrinter errorHandler;
     DiagnosticPrinter warningHandler;
     // When set, reports go here instead of the two handlers, and are counted
@@ -133,6 +137,8 @@ private:
     bool RefillInput();
     int ScanWhitespace();
     int ScanQuotedString();
+    // The characters of a quoted string after its opening quote, into `word`.
+    void ScanStringBytes();
     int ScanWord();
     int ScanDigits(int radix);
     // Character classes, by byte: a word goes on over WORD_CHAR, a number
@@ -146,7 +152,7 @@ private:
     }
     void BuildCharClasses();
     // Steps over the word characters from the lookahead on, adding them to
-    // value.text (up to its limit): as Step and an append per character would.
+    // `word` (up to its limit): as Step and an append per character would.
     void TakeWordChars();
     uint8_t charClasses[256] = {};
     bool charClassesValid = false;

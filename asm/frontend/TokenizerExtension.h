@@ -18,7 +18,7 @@ public:
     // Kind of a one-character token, or TOKEN_UNKNOWN (1) for a word character.
     // Never called with the end of input.
     virtual int ClassifyChar(int ch) const = 0;
-    // Kind of the word just scanned (tokenizer.value.text), or TOKEN_UNKNOWN.
+    // Kind of the word just scanned (tokenizer.word), or TOKEN_UNKNOWN.
     virtual int ClassifyWord(Tokenizer& tokenizer) const = 0;
     // Name of one of its kinds, or nullptr.
     virtual const char* KindName(uint32_t kind) const = 0;

@@ -17,15 +17,21 @@ Value Value::Int(int64_t integer) {
 
 Value Value::String(const char* text) {
     Value value;
-    value.type = VALUE_STRING;
     value.SetText(text);
     return value;
 }
 
+Value Value::String(const char* text, size_t length) {
+    Value value;
+    value.SetText(text, length);
+    return value;
+}
+
 void Value::SetText(const char* newText) {
-    if (!newText) {
-        text.clear();
-        return;
-    }
-    text.assign(newText, strnlen(newText, TEXT_LIMIT));
+    SetText(newText, newText ? strnlen(newText, TEXT_LIMIT) : 0);
+}
+
+void Value::SetText(const char* newText, size_t length) {
+    type = VALUE_STRING;
+    chars.chars = TextPool::Intern(newText, length < TEXT_LIMIT ? length : TEXT_LIMIT);
 }

@@ -129,7 +129,7 @@ TEST(TokenStream, CopiesAreIndependent) {
     EXPECT_STREQ(copy.CurrentString(), "name");
     EXPECT_EQ(copy.Next(), TOKEN_INTEGER);
     EXPECT_EQ(copy.CurrentInt(), 5);
-    copy.tokens[0].value.text = "changed";
+    copy.tokens[0].value.SetText("changed");
     copy.Add(TOKEN_EOL, Value(), 2, 1);
     EXPECT_EQ(original.Count(), 2);
     EXPECT_EQ(original.cursor, 0);

@@ -22,7 +22,7 @@ public:
         return hit ? static_cast<int>(base + (hit - characters)) : TOKEN_UNKNOWN;
     }
     int ClassifyWord(Tokenizer& tokenizer) const override {
-        return tokenizer.value.text == "not" ? static_cast<int>(base + 6) : TOKEN_UNKNOWN;
+        return tokenizer.word == "not" ? static_cast<int>(base + 6) : TOKEN_UNKNOWN;
     }
     const char* KindName(uint32_t kind) const override {
         static const char* const names[] = {"@", "$", "+", "-", "*", "%", nullptr};
@@ -45,7 +45,7 @@ std::string Describe(const Tokenizer& tokenizer, int kind) {
     if (value.type == VALUE_INT)
         text += "=" + std::to_string(value.integer);
     else if (value.type == VALUE_STRING)
-        text += "'" + value.text + "'";
+        text += "'" + value.text().str() + "'";
     else
         text += "-";
     return text + " (" + std::to_string(tokenizer.line) + "," + std::to_string(tokenizer.column) +
@@ -180,14 +180,14 @@ TEST(Tokenizer, KeepsTheFirst1023CharactersOfLongWordsAndStrings) {
     Attach(tokenizer, input);
     const std::string kept(1023, 'a');
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_UNKNOWN);
-    EXPECT_EQ(tokenizer.value.text, kept);
+    EXPECT_EQ(tokenizer.value.text().str(), kept);
     EXPECT_EQ(tokenizer.column, 2002);
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_WHITESPACE);
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_STRING);
-    EXPECT_EQ(tokenizer.value.text, kept);
+    EXPECT_EQ(tokenizer.value.text().str(), kept);
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_WHITESPACE);
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_UNKNOWN);
-    EXPECT_EQ(tokenizer.value.text, kept);
+    EXPECT_EQ(tokenizer.value.text().str(), kept);
     EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOF);
     EXPECT_TRUE(Reports().empty());
 }
@@ -288,7 +288,7 @@ TEST(Tokenizer, LineEndsAcrossTheInputChunks) {
         Attach(tokenizer, input);
         EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOL);
         EXPECT_EQ(tokenizer.NextToken(), TOKEN_UNKNOWN);
-        EXPECT_EQ(tokenizer.value.text, "b");
+        EXPECT_EQ(tokenizer.value.text().str(), "b");
         EXPECT_EQ(tokenizer.line, 2);
         EXPECT_EQ(tokenizer.NextToken(), TOKEN_EOF);
     }
@@ -310,7 +310,7 @@ TEST(Tokenizer, StartPositionsAreFirstCharactersOneBased) {
         std::string token =
             std::to_string(tokenizer.TokenLine()) + ":" + std::to_string(tokenizer.TokenColumn());
         if (kind == TOKEN_UNKNOWN || kind == TOKEN_STRING)
-            token += " " + tokenizer.value.text;
+            token += " " + tokenizer.value.text().str();
         else if (kind == TOKEN_INTEGER)
             token += " $";
         seen.push_back(token);

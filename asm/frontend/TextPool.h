@@ -1,0 +1,23 @@
+#pragma once
+
+// The texts values hold (words, strings, names), each kept once for the
+// whole run: a value holds a pointer into the pool instead of a copy, so
+// values are small and copied as plain bytes. A text stays valid until the
+// program ends.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace TextPool {
+
+// The pool's copy of the `length` bytes at `data` (which may hold NUL
+// bytes), NUL-terminated; the same bytes always give the same pointer.
+const char* Intern(const char* data, size_t length);
+// Bytes of an interned text, its terminating NUL not counted.
+inline size_t LengthOf(const char* text) {
+    uint32_t length;
+    __builtin_memcpy(&length, text - sizeof length, sizeof length);
+    return length;
+}
+
+} // namespace TextPool
