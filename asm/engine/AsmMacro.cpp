@@ -35,8 +35,8 @@ int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream
             return static_cast<int>(arguments.size());
         }
         TokenStream& tokens = arguments.back().tokens;
-        for (; at < count && operands.tokens[at].kind != TOKEN_LIST_SEPARATOR; ++at) {
-            const TokenStream::Token& token = operands.tokens[at];
+        for (; at < count && operands.At(at)->kind != TOKEN_LIST_SEPARATOR; ++at) {
+            const TokenStream::Token& token = *operands.At(at);
             if (token.kind != TOKEN_WHITESPACE)
                 tokens.Add(token.kind, token.value, token.line, token.column);
         }
@@ -47,7 +47,7 @@ int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream
     int given = static_cast<int>(arguments.size());
     while (at < count) {
         ++given;
-        while (at < count && operands.tokens[at].kind != TOKEN_LIST_SEPARATOR)
+        while (at < count && operands.At(at)->kind != TOKEN_LIST_SEPARATOR)
             ++at;
         if (at < count)
             ++at;
@@ -142,13 +142,13 @@ void ExpandTokens(const Assembler& assembler, const TokenStream& from, TokenStre
 void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgList& arguments,
                       const LocalNameMap& localNames) {
     to.Clear();
-    for (const TokenStream::Token& token : from.tokens) {
+    for (const TokenStream::Token& token : from) {
         if (token.kind == TOKEN_EOF)
             break;
         const char* word = token.kind == TOKEN_UNKNOWN ? token.value.StringOrNull() : nullptr;
         if (word) {
             if (const MacroArg* argument = ArgumentNamed(arguments, word)) {
-                for (const TokenStream::Token& replacement : argument->tokens.tokens) {
+                for (const TokenStream::Token& replacement : argument->tokens) {
                     if (replacement.kind == TOKEN_EOF)
                         break;
                     to.Add(replacement.kind, replacement.value, replacement.line,

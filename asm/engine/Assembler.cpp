@@ -284,8 +284,8 @@ void Assembler::ReplayBlock(AsmBlock& block) {
 }
 
 bool Assembler::ChargeExpansion(const AsmLine& line) {
-    return ChargeExpansion(1 + line.operands.tokens.size() + line.source.tokens.size() +
-                               line.dest.tokens.size(),
+    return ChargeExpansion(1 + line.operands.Count() + line.source.Count() +
+                               line.dest.Count(),
                            line.lineNumber);
 }
 

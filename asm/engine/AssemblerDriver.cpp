@@ -446,7 +446,7 @@ void Assembler::SetCrystalFrequency(uint32_t hz) {
 // --- Tokenized-line dump ---------------------------------------------------------
 
 void Assembler::DumpStream(const TokenStream& stream) const {
-    for (const TokenStream::Token& token : stream.tokens) {
+    for (const TokenStream::Token& token : stream) {
         if (token.kind == TOKEN_EOF)
             break;
         const char* kindName =

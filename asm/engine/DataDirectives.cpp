@@ -26,7 +26,7 @@ bool FitsLine(Assembler& assembler, const AsmLine& line, const TokenStream& oper
               uint32_t offset, uint32_t bytes) {
     if (offset <= line.size && bytes <= line.size - offset)
         return true;
-    const TokenStream::Token* at = operands.At(operands.cursor + 1); // the element
+    const TokenStream::Token* at = operands.At(operands.Cursor() + 1); // the element
     assembler.ReportErrorText(
         at ? at->line : line.lineNumber, at ? at->column : 0,
         "Data longer than the %u bytes counted when the line was read (a comma "
@@ -84,12 +84,12 @@ public:
             if (!FitsLine(assembler, line, operands, elementSize * static_cast<uint32_t>(index),
                           elementSize))
                 return false;
-            int before = operands.cursor;
+            int before = operands.Cursor();
             uint32_t value = static_cast<uint32_t>(Evaluate(assembler, operands));
             if (!EndsElement(assembler, operands))
                 return false;
             WriteElement(image, line, value, index++);
-            if (operands.cursor == before)
+            if (operands.Cursor() == before)
                 break; // nothing consumed: the rest cannot be read
         }
         return true;
@@ -174,7 +174,7 @@ public:
         uint32_t at = line.address;
         while (TokenFollows(operands)) {
             if (operands.PeekKind() == TOKEN_STRING) {
-                const Text text = operands.At(operands.cursor + 1)->value.text();
+                const Text text = operands.At(operands.Cursor() + 1)->value.text();
                 if (!FitsLine(assembler, line, operands, at - line.address,
                               static_cast<uint32_t>(text.size())))
                     return false;
@@ -194,12 +194,12 @@ public:
             }
             if (!FitsLine(assembler, line, operands, at - line.address, 1))
                 return false;
-            int before = operands.cursor;
+            int before = operands.Cursor();
             uint8_t value = static_cast<uint8_t>(Evaluate(assembler, operands));
             if (!EndsElement(assembler, operands))
                 return false;
             image.WriteByte(at++, value);
-            if (operands.cursor == before)
+            if (operands.Cursor() == before)
                 break; // nothing consumed: the rest cannot be read
         }
         return true;

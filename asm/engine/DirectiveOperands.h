@@ -29,7 +29,7 @@ inline int NextNonWhitespace(Tokenizer& tokenizer) {
 
 // True when a token (white space included) follows the stream's cursor.
 inline bool TokenFollows(const TokenStream& stream) {
-    return stream.cursor + 1 < stream.Count();
+    return stream.Cursor() + 1 < stream.Count();
 }
 
 // Evaluates the expression after the cursor and leaves the cursor on the

@@ -492,7 +492,7 @@ int64_t ExpressionParser::Primary() {
         int after = expression.ResolveOperand(assembler, stream, &value);
         if (after == TOKEN_WHITESPACE)
             Advance();
-        else if (after == TOKEN_EOF && stream.cursor + 1 >= stream.Count())
+        else if (after == TOKEN_EOF && stream.Cursor() + 1 >= stream.Count())
             exhausted = true; // the operand was the stream's last token
         return value;
     }
@@ -546,7 +546,7 @@ bool DefaultExpression::IsLoneOperand(const TokenStream& stream) const {
     if (kind != TOKEN_INTEGER && kind != TOKEN_BOOLEAN && kind != TOKEN_UNKNOWN &&
         kind != KindOf(OPERATOR_CURRENT))
         return false;
-    for (int index = stream.cursor + 1; index < stream.Count(); ++index) {
+    for (int index = stream.Cursor() + 1; index < stream.Count(); ++index) {
         int after = stream.At(index)->kind;
         if (after != TOKEN_WHITESPACE)
             return after == TOKEN_LIST_SEPARATOR;

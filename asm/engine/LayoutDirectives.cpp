@@ -168,11 +168,11 @@ public:
         std::vector<uint32_t>& registers = assembler.readOnlyRegisters;
         operands.Rewind();
         while (TokenFollows(operands)) {
-            int before = operands.cursor;
+            int before = operands.Cursor();
             uint32_t r = static_cast<uint32_t>(Evaluate(assembler, operands)) & 0x1FFu;
             if (std::find(registers.begin(), registers.end(), r) == registers.end())
                 registers.push_back(r);
-            if (operands.cursor == before)
+            if (operands.Cursor() == before)
                 break; // nothing consumed: the rest cannot be read
         }
         return true;

@@ -1,67 +1,161 @@
 #include "asm/frontend/TokenStream.h"
 
+#include "asm/frontend/SlabAllocator.h"
 #include "asm/frontend/TokenKind.h"
+
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable<TokenStream::Token>::value,
+              "tokens are moved between blocks as bytes");
+
+uint32_t TokenStream::CapacityFor(uint32_t count) {
+    uint32_t capacity = 1;
+    while (capacity < count)
+        capacity *= 2;
+    return capacity;
+}
+
+TokenStream::Header* TokenStream::NewBlock(uint32_t capacity) {
+    void* storage = SlabAllocator::Allocate(sizeof(Header) + capacity * sizeof(Token));
+    Header* header = static_cast<Header*>(storage);
+    header->count = 0;
+    header->cursor = -1;
+    return header;
+}
+
+void TokenStream::FreeBlock(Header* header) {
+    if (header)
+        SlabAllocator::Release(header, sizeof(Header) + CapacityFor(header->count) * sizeof(Token));
+}
+
+TokenStream::TokenStream(const TokenStream& other) {
+    if (!other.block)
+        return;
+    block = NewBlock(CapacityFor(other.block->count));
+    *block = *other.block;
+    std::memcpy(Tokens(), other.Tokens(), other.block->count * sizeof(Token));
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+    if (this != &other) {
+        TokenStream copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+    if (this != &other) {
+        Release();
+        block = other.block;
+        other.block = nullptr;
+    }
+    return *this;
+}
+
+void TokenStream::Release() {
+    FreeBlock(block);
+    block = nullptr;
+}
+
+void TokenStream::Resize(uint32_t capacity) {
+    Header* resized = NewBlock(capacity);
+    if (block) {
+        *resized = *block;
+        std::memcpy(reinterpret_cast<Token*>(resized + 1), Tokens(), block->count * sizeof(Token));
+        FreeBlock(block);
+    }
+    block = resized;
+}
+
+void TokenStream::ShrinkToFit() {
+    const uint32_t count = block->count;
+    if (count > 0 && CapacityFor(count) < CapacityFor(count + 1)) {
+        // The block was sized for one token more: move to the smaller size.
+        block->count = count + 1; // as it was allocated
+        Header* smaller = NewBlock(CapacityFor(count));
+        *smaller = *block;
+        smaller->count = count;
+        std::memcpy(reinterpret_cast<Token*>(smaller + 1), Tokens(), count * sizeof(Token));
+        FreeBlock(block);
+        block = smaller;
+    }
+}
 
 bool TokenStream::Add(int kind, const Value& value, int line, int column) {
     // A cursor moved back into the stream rewrites it in place from there.
-    if (cursor >= 0 && cursor < Count() - 1) {
-        Token& token = tokens[cursor];
+    const int count = Count();
+    const int cursor = Cursor();
+    if (cursor >= 0 && cursor < count - 1) {
+        Token& token = Tokens()[cursor];
         token.kind = kind;
         token.value = value;
-        ++cursor;
+        ++block->cursor;
         return true;
     }
-    // Most streams hold one token: reserving it is cheaper than the
-    // general insert path, and the growth that follows is the same.
-    if (tokens.capacity() == 0)
-        tokens.reserve(1);
-    // Built in place: a temporary token would copy the value's text twice.
-    Token& token = tokens.emplace_back();
+    const uint32_t size = static_cast<uint32_t>(count);
+    if (!block)
+        Resize(1);
+    else if (size > 0 && CapacityFor(size) == size)
+        Resize(size * 2);
+    Token& token = Tokens()[size];
     token.kind = kind;
     token.value = value;
     token.line = line;
     token.column = column;
-    cursor = Count() - 1;
+    block->count = size + 1;
+    block->cursor = static_cast<int32_t>(size);
     return true;
 }
 
 void TokenStream::RemoveAt(int index) {
     if (index < 0 || index >= Count())
         return;
-    tokens.erase(tokens.begin() + index);
+    Token* tokens = Tokens();
+    std::memmove(tokens + index, tokens + index + 1,
+                 (block->count - static_cast<uint32_t>(index) - 1) * sizeof(Token));
+    --block->count;
+    ShrinkToFit();
 }
 
 void TokenStream::TrimWhitespace() {
-    if (tokens.empty())
+    if (Count() == 0)
         return;
-    if (tokens.front().kind == TOKEN_WHITESPACE)
-        tokens.erase(tokens.begin());
-    if (!tokens.empty() && tokens.back().kind == TOKEN_WHITESPACE)
-        tokens.pop_back();
-    if (!tokens.empty())
-        cursor = -1;
+    if (Tokens()[0].kind == TOKEN_WHITESPACE)
+        RemoveAt(0);
+    if (Count() > 0 && Tokens()[Count() - 1].kind == TOKEN_WHITESPACE)
+        RemoveAt(Count() - 1);
+    if (Count() > 0)
+        block->cursor = -1;
 }
 
 void TokenStream::Clear() {
-    tokens.clear();
-    tokens.shrink_to_fit();
-    cursor = -1;
+    Release();
 }
 
 int TokenStream::Next() {
-    while (cursor + 1 < Count()) {
+    const int count = Count();
+    if (count == 0)
+        return TOKEN_EOF;
+    const Token* tokens = Tokens();
+    int cursor = block->cursor;
+    while (cursor + 1 < count) {
         ++cursor;
-        if (tokens[cursor].kind != TOKEN_WHITESPACE)
+        if (tokens[cursor].kind != TOKEN_WHITESPACE) {
+            block->cursor = cursor;
             return tokens[cursor].kind;
+        }
     }
+    block->cursor = cursor;
     return TOKEN_EOF; // the cursor never moves past the last token
 }
 
 int TokenStream::NextRaw() {
-    if (cursor + 1 >= Count())
+    if (Cursor() + 1 >= Count())
         return TOKEN_EOF;
-    ++cursor;
-    return tokens[cursor].kind;
+    ++block->cursor;
+    return Tokens()[block->cursor].kind;
 }
 
 int TokenStream::CurrentLine() const {

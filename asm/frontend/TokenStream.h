@@ -2,10 +2,11 @@
 
 // A re-readable sequence of tokens with a cursor. Lines keep their operands in
 // token streams so that pass 2 and macro expansion can read them again.
-// Storage is taken on the first Add: most streams of a line stay empty.
+// A stream is one pointer: its count, cursor and tokens share one block,
+// taken on the first Add (most streams of a line stay empty) and sized to a
+// power of two of tokens.
 
 #include <cstdint>
-#include <vector>
 
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Value.h"
@@ -13,11 +14,18 @@
 class TokenStream {
 public:
     struct Token {
-        int32_t kind = 0; // TokenKind or operator kind
         Value value;
+        int32_t kind = 0; // TokenKind or operator kind
         int32_t line = 0; // position of the token's last character
         int32_t column = 0;
     };
+
+    TokenStream() = default;
+    TokenStream(const TokenStream& other);
+    TokenStream& operator=(const TokenStream& other);
+    TokenStream(TokenStream&& other) noexcept : block(other.block) { other.block = nullptr; }
+    TokenStream& operator=(TokenStream&& other) noexcept;
+    ~TokenStream() { Release(); }
 
     // Writes at the cursor: overwrites the token after a cursor that stands
     // inside the stream (keeping its position), else appends. Always true.
@@ -29,7 +37,7 @@ public:
     // Drops a leading and a trailing white-space token, then rewinds.
     void TrimWhitespace();
     void Clear();
-    void Rewind() { cursor = -1; }
+    void Rewind() { SetCursor(-1); }
 
     // Moves on past white space; TOKEN_EOF (cursor on the last token) at the end.
     int Next();
@@ -42,7 +50,7 @@ public:
     }
     // Kind of the token right after the cursor, white space included; 0 at the end.
     int PeekKind() const {
-        const Token* token = At(cursor + 1);
+        const Token* token = At(Cursor() + 1);
         return token ? token->kind : TOKEN_EOF;
     }
     int CurrentLine() const;
@@ -50,13 +58,38 @@ public:
     int64_t CurrentInt() const;
     const char* CurrentString() const;
 
-    int Count() const { return static_cast<int>(tokens.size()); }
+    int Count() const { return block ? static_cast<int>(block->count) : 0; }
+    // Index of the current token; -1 before the first.
+    int Cursor() const { return block ? block->cursor : -1; }
+    // Moves the cursor (kept as given; an empty stream has none to move).
+    void SetCursor(int index) {
+        if (block)
+            block->cursor = index;
+    }
     // The token at `index`, or nullptr outside the stream.
     const Token* At(int index) const {
-        return index >= 0 && index < Count() ? &tokens[static_cast<size_t>(index)] : nullptr;
+        return index >= 0 && index < Count() ? Tokens() + index : nullptr;
     }
-    const Token* Current() const { return At(cursor); }
+    Token* At(int index) { return index >= 0 && index < Count() ? Tokens() + index : nullptr; }
+    const Token* Current() const { return At(Cursor()); }
+    const Token* begin() const { return block ? Tokens() : nullptr; }
+    const Token* end() const { return block ? Tokens() + block->count : nullptr; }
 
-    std::vector<Token> tokens;
-    int32_t cursor = -1; // index of the current token; -1 before the first
+private:
+    struct Header {
+        uint32_t count;
+        int32_t cursor;
+    };
+    // Tokens a block of `count` holds: the power of two at or above it.
+    static uint32_t CapacityFor(uint32_t count);
+    static Header* NewBlock(uint32_t capacity);
+    static void FreeBlock(Header* header);
+    Token* Tokens() const { return reinterpret_cast<Token*>(block + 1); }
+    // Moves the tokens into a block for `capacity`.
+    void Resize(uint32_t capacity);
+    // After the count dropped by one: a smaller block when it fits one.
+    void ShrinkToFit();
+    void Release();
+
+    Header* block = nullptr;
 };

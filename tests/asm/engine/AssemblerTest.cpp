@@ -291,7 +291,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     line.directive = &testData;
     line.operands.Add(TOKEN_INTEGER, Value::Int(5), 7, 9);
     line.operands.Add(TOKEN_LIST_SEPARATOR, Value::None(), 7, 10);
-    line.operands.cursor = 0;
+    line.operands.SetCursor(0);
     line.blocks.push_back(std::make_unique<AsmBlock>(BLOCK_IF, &line));
 
     AsmLine copy(line);
@@ -303,7 +303,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     EXPECT_EQ(nullptr, copy.precondition);
     EXPECT_TRUE(copy.blocks.empty());
     ASSERT_EQ(2, copy.operands.Count());
-    EXPECT_EQ(0, copy.operands.cursor);
+    EXPECT_EQ(0, copy.operands.Cursor());
     EXPECT_EQ(TOKEN_LIST_SEPARATOR, copy.operands.Next());
     copy.operands.Clear();
     EXPECT_EQ(2, line.operands.Count());

@@ -79,7 +79,7 @@ protected:
         testing::internal::CaptureStderr();
         int64_t value = (evaluator ? evaluator : expression)->Evaluate(assembler, stream);
         std::string messages = testing::internal::GetCapturedStderr();
-        return {value, messages, stream.cursor};
+        return {value, messages, stream.Cursor()};
     }
 
     // A constant left unresolved by a line of `directive` with `operands`.

@@ -19,7 +19,7 @@ TokenStream SpacedSum() {
 
 std::vector<int> Kinds(const TokenStream& stream) {
     std::vector<int> kinds;
-    for (const TokenStream::Token& token : stream.tokens)
+    for (const TokenStream::Token& token : stream)
         kinds.push_back(token.kind);
     return kinds;
 }
@@ -28,7 +28,7 @@ TEST(TokenStream, NextOnAnEmptyStreamStaysBeforeTheStart) {
     TokenStream stream;
     EXPECT_EQ(stream.Next(), TOKEN_EOF);
     EXPECT_EQ(stream.NextRaw(), TOKEN_EOF);
-    EXPECT_EQ(stream.cursor, -1);
+    EXPECT_EQ(stream.Cursor(), -1);
     EXPECT_EQ(stream.CurrentKind(), TOKEN_EOF);
     EXPECT_EQ(stream.PeekKind(), TOKEN_EOF);
     EXPECT_EQ(stream.CurrentInt(), 0);
@@ -40,15 +40,15 @@ TEST(TokenStream, NextSkipsWhiteSpaceAndStopsOnTheLastToken) {
     TokenStream stream = SpacedSum();
     stream.Rewind();
     EXPECT_EQ(stream.Next(), TOKEN_INTEGER);
-    EXPECT_EQ(stream.cursor, 1);
+    EXPECT_EQ(stream.Cursor(), 1);
     EXPECT_EQ(stream.CurrentInt(), 1);
     EXPECT_EQ(stream.CurrentLine(), 1);
     EXPECT_EQ(stream.CurrentColumn(), 4);
     EXPECT_EQ(stream.PeekKind(), TOKEN_WHITESPACE); // adjacency is visible
     EXPECT_EQ(stream.Next(), PLUS);
-    EXPECT_EQ(stream.cursor, 3);
+    EXPECT_EQ(stream.Cursor(), 3);
     EXPECT_EQ(stream.Next(), TOKEN_EOF);
-    EXPECT_EQ(stream.cursor, 3);
+    EXPECT_EQ(stream.Cursor(), 3);
     EXPECT_EQ(stream.CurrentKind(), PLUS);
 }
 
@@ -61,7 +61,7 @@ TEST(TokenStream, NextRawTakesWhiteSpaceToo) {
     EXPECT_EQ(stream.NextRaw(), TOKEN_WHITESPACE);
     EXPECT_EQ(stream.NextRaw(), PLUS);
     EXPECT_EQ(stream.NextRaw(), TOKEN_EOF);
-    EXPECT_EQ(stream.cursor, 3);
+    EXPECT_EQ(stream.Cursor(), 3);
 }
 
 TEST(TokenStream, AddRewritesInPlaceFromAMovedCursor) {
@@ -69,14 +69,14 @@ TEST(TokenStream, AddRewritesInPlaceFromAMovedCursor) {
     stream.Add(TOKEN_UNKNOWN, Value::String("a"), 1, 3);
     stream.Add(TOKEN_UNKNOWN, Value::String("b"), 1, 4);
     stream.Add(TOKEN_UNKNOWN, Value::String("c"), 1, 5);
-    EXPECT_EQ(stream.cursor, 2);
-    stream.cursor = 0;
+    EXPECT_EQ(stream.Cursor(), 2);
+    stream.SetCursor(0);
     stream.Add(TOKEN_INTEGER, Value::Int(7), 9, 9);
-    EXPECT_EQ(stream.cursor, 1);
+    EXPECT_EQ(stream.Cursor(), 1);
     stream.Add(TOKEN_STRING, Value::String("x"), 9, 9);
-    EXPECT_EQ(stream.cursor, 2);
+    EXPECT_EQ(stream.Cursor(), 2);
     stream.Add(TOKEN_EOL, Value(), 2, 1);
-    EXPECT_EQ(stream.cursor, 3);
+    EXPECT_EQ(stream.Cursor(), 3);
     EXPECT_EQ(Kinds(stream),
               (std::vector<int>{TOKEN_INTEGER, TOKEN_STRING, TOKEN_UNKNOWN, TOKEN_EOL}));
     // Overwritten tokens keep their positions.
@@ -92,13 +92,13 @@ TEST(TokenStream, TrimWhitespaceDropsTheEndsAndRewinds) {
     stream.Add(TOKEN_WHITESPACE, Value(), 1, 7);
     stream.TrimWhitespace();
     EXPECT_EQ(Kinds(stream), (std::vector<int>{TOKEN_INTEGER, TOKEN_WHITESPACE, PLUS}));
-    EXPECT_EQ(stream.cursor, -1);
+    EXPECT_EQ(stream.Cursor(), -1);
 
     TokenStream blank;
     blank.Add(TOKEN_WHITESPACE, Value(), 1, 3);
     blank.TrimWhitespace();
     EXPECT_EQ(blank.Count(), 0);
-    EXPECT_EQ(blank.cursor, 0); // left as it was
+    EXPECT_EQ(blank.Cursor(), 0); // left as it was
 
     TokenStream empty;
     empty.TrimWhitespace();
@@ -114,7 +114,7 @@ TEST(TokenStream, RemoveAtAndClear) {
     EXPECT_EQ(Kinds(stream), (std::vector<int>{TOKEN_INTEGER, TOKEN_WHITESPACE, PLUS}));
     stream.Clear();
     EXPECT_EQ(stream.Count(), 0);
-    EXPECT_EQ(stream.cursor, -1);
+    EXPECT_EQ(stream.Cursor(), -1);
     EXPECT_EQ(stream.At(0), nullptr);
 }
 
@@ -125,14 +125,14 @@ TEST(TokenStream, CopiesAreIndependent) {
     original.Rewind();
     original.Next();
     TokenStream copy = original;
-    EXPECT_EQ(copy.cursor, 0);
+    EXPECT_EQ(copy.Cursor(), 0);
     EXPECT_STREQ(copy.CurrentString(), "name");
     EXPECT_EQ(copy.Next(), TOKEN_INTEGER);
     EXPECT_EQ(copy.CurrentInt(), 5);
-    copy.tokens[0].value.SetText("changed");
+    copy.At(0)->value.SetText("changed");
     copy.Add(TOKEN_EOL, Value(), 2, 1);
     EXPECT_EQ(original.Count(), 2);
-    EXPECT_EQ(original.cursor, 0);
+    EXPECT_EQ(original.Cursor(), 0);
     EXPECT_STREQ(original.CurrentString(), "name");
 }
 

@@ -1,0 +1,94 @@
+#include "asm/frontend/SlabAllocator.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+#ifndef COGFORGE_FREE_AT_EXIT
+constexpr size_t GRAIN = 8;           // sizes are rounded up to this
+constexpr size_t LARGEST_SLAB = 2048; // larger records come from the heap
+constexpr size_t CHUNK = 256 * 1024;
+
+class Slabs {
+public:
+    void* Allocate(size_t bytes) {
+        const size_t size = Rounded(bytes);
+        if (size > LARGEST_SLAB)
+            return ::operator new(size);
+        FreeBlock*& head = freeLists[size / GRAIN];
+        if (head) {
+            FreeBlock* block = head;
+            head = block->next;
+            return block;
+        }
+        if (size > chunkLeft) {
+            // What is left of the old chunk is too small for this size: it
+            // feeds the free list of its own size instead of being lost.
+            if (chunkLeft >= GRAIN)
+                Release(chunkNext, chunkLeft);
+            chunkNext = static_cast<char*>(::operator new(CHUNK));
+            chunkLeft = CHUNK;
+        }
+        void* storage = chunkNext;
+        chunkNext += size;
+        chunkLeft -= size;
+        return storage;
+    }
+
+    void Release(void* storage, size_t bytes) {
+        const size_t size = Rounded(bytes);
+        if (size > LARGEST_SLAB) {
+            ::operator delete(storage);
+            return;
+        }
+        FreeBlock* block = static_cast<FreeBlock*>(storage);
+        block->next = freeLists[size / GRAIN];
+        freeLists[size / GRAIN] = block;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static size_t Rounded(size_t bytes) {
+        return bytes < GRAIN ? GRAIN : (bytes + GRAIN - 1) & ~(GRAIN - 1);
+    }
+
+    FreeBlock* freeLists[LARGEST_SLAB / GRAIN + 1] = {};
+    char* chunkNext = nullptr;
+    size_t chunkLeft = 0;
+};
+
+// Never destroyed: records may be released by destructors of objects
+// that outlive every other static object.
+Slabs& TheSlabs() {
+    static Slabs* slabs = new Slabs;
+    return *slabs;
+}
+#endif
+
+} // namespace
+
+namespace SlabAllocator {
+
+void* Allocate(size_t bytes) {
+#ifdef COGFORGE_FREE_AT_EXIT
+    return ::operator new(bytes);
+#else
+    return TheSlabs().Allocate(bytes);
+#endif
+}
+
+void Release(void* storage, size_t bytes) {
+    if (!storage)
+        return;
+#ifdef COGFORGE_FREE_AT_EXIT
+    (void)bytes;
+    ::operator delete(storage);
+#else
+    TheSlabs().Release(storage, bytes);
+#endif
+}
+
+} // namespace SlabAllocator
