@@ -5,8 +5,10 @@
 // fills it in pass 1; placing gives it an address and a label symbol; pass 2
 // reads it again to emit its bytes.
 
+#include "asm/frontend/SlabAllocator.h"
 #include "asm/frontend/SymbolTable.h"
 #include "asm/frontend/TokenStream.h"
+#include "asm/frontend/Value.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,21 @@ class Instruction;
 struct AsmBlock;
 struct AsmMacro;
 struct Precondition;
+
+// The blocks a line opens (an `if` with an `else` opens two, most lines
+// none): one pointer in the line until the first is added.
+class LineBlocks {
+public:
+    bool empty() const { return !list || list->empty(); }
+    size_t size() const { return list ? list->size() : 0; }
+    AsmBlock* operator[](size_t index) const { return (*list)[index].get(); }
+    AsmBlock* front() const { return empty() ? nullptr : (*list)[0].get(); }
+    AsmBlock* back() const { return empty() ? nullptr : list->back().get(); }
+    void push_back(std::unique_ptr<AsmBlock> block);
+
+private:
+    std::unique_ptr<std::vector<std::unique_ptr<AsmBlock>>> list;
+};
 
 struct AsmLine {
     AsmLine();
@@ -31,7 +48,16 @@ struct AsmLine {
     AsmLine& operator=(const AsmLine&) = delete;
     ~AsmLine();
 
+    // Line records are many and all of one size: they come from the slabs.
+    static void* operator new(size_t bytes) { return SlabAllocator::Allocate(bytes); }
+    static void operator delete(void* storage, size_t bytes) {
+        SlabAllocator::Release(storage, bytes);
+    }
+
     bool HasLabel() const { return !labelName.empty(); }
+    void SetLabelName(const std::string& name) {
+        labelName.chars = name.empty() ? nullptr : TextPool::Intern(name.data(), name.size());
+    }
 
     int32_t lineNumber = 0; // 0 for lines the driver makes itself
     // Where the line was read: the listing's number of the file (-1 when no
@@ -43,22 +69,22 @@ struct AsmLine {
     uint32_t cogBase = 0; // the cog base when it was placed (pass 2: emitted)
     uint32_t address = 0; // hub byte address, given when placed
     uint32_t size = 0;    // bytes occupied; set by Parse before placing
-    bool isLocalLabel = false;
-    bool isMacroLocal = false;                  // the label is a macro's `local` name
-    std::string labelName;                      // empty: no label
-    SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
-    SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
     uint32_t conditionBits = 0;
     uint32_t effectBits = 0;
-    bool immediate = false;               // the source operand was written with '#'
-    uint32_t code = 0;                    // encoded instruction long
-    Precondition* precondition = nullptr; // condition keyword read at the line's start
-    Instruction* instruction = nullptr;   // the keyword object when it is an Instruction
-    Directive* directive = nullptr;       // the keyword object; shared, not owned
-    AsmMacro* macro = nullptr;            // macro instantiated by this line
+    uint32_t code = 0; // encoded instruction long
+    bool isLocalLabel = false;
+    bool isMacroLocal = false;                  // the label is a macro's `local` name
+    bool immediate = false;                     // the source operand was written with '#'
+    Text labelName{nullptr};                    // none: no label (SetLabelName sets it)
+    SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
+    SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
+    Precondition* precondition = nullptr;       // condition keyword read at the line's start
+    Instruction* instruction = nullptr;         // the keyword object when it is an Instruction
+    Directive* directive = nullptr;             // the keyword object; shared, not owned
+    AsmMacro* macro = nullptr;                  // macro instantiated by this line
+    AsmLine* blockOwner = nullptr;              // on an `end` line: the line that opened its block
+    LineBlocks blocks;                          // blocks opened by this line
     TokenStream dest;
     TokenStream source;
-    TokenStream operands;          // directive operands, macro arguments, file names
-    AsmLine* blockOwner = nullptr; // on an `end` line: the line that opened its block
-    std::vector<std::unique_ptr<AsmBlock>> blocks; // blocks opened by this line
+    TokenStream operands; // directive operands, macro arguments, file names
 };

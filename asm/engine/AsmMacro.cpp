@@ -116,7 +116,7 @@ std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& reco
         ApplyImmediateArgument(assembler, *copy,
                                recorded.immediate && !copy->instruction->forceImmediate);
     if (copy->HasLabel()) {
-        auto local = expansion->localNames.find(copy->labelName);
+        auto local = expansion->localNames.find(copy->labelName.str());
         if (local != expansion->localNames.end()) {
             if (copy->labelSymbol) {
                 assembler.ReportErrorText(copy->lineNumber, 0,
@@ -124,7 +124,7 @@ std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& reco
                                           "shouldn't have been processed yet.");
                 return nullptr;
             }
-            copy->labelName = local->second;
+            copy->SetLabelName(local->second);
             copy->isMacroLocal = true;
         }
     }

@@ -161,7 +161,7 @@ public:
         }
         firstPart->open = false;
         owner->blocks.push_back(std::make_unique<AsmBlock>(BLOCK_ELSE, owner));
-        assembler.PushBlock(owner->blocks.back().get());
+        assembler.PushBlock(owner->blocks.back());
         if (line.labelSymbol && line.HasLabel())
             globals.Remove(line.labelName.c_str());
         line.directive = nullptr;

@@ -89,7 +89,7 @@ bool Assembler::ParseLine() {
     line->sourceFile = listing ? listing->CurrentFile() : -1;
     line->labelTable = label.table;
     if (!label.name.empty()) {
-        line->labelName = label.name;
+        line->SetLabelName(label.name);
         line->isLocalLabel = label.isLocal;
     }
 
@@ -176,7 +176,7 @@ int Assembler::ParseMacroUse(AsmLine& line) {
         tokenizer->ReportErrorText("Invalid macro definition");
         return SkipLine(TOKEN_UNKNOWN);
     }
-    line.macro = static_cast<AsmMacro*>(definition->blocks[0].get());
+    line.macro = static_cast<AsmMacro*>(definition->blocks[0]);
     RefuseCondition(line);
     return CollectRest(NextNonWhitespace(*tokenizer), line.operands);
 }

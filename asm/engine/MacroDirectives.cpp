@@ -82,7 +82,7 @@ public:
             // The name stays a macro without a body ("Invalid macro
             // definition" when used); placing this line must not turn it
             // into a label.
-            line.labelName.clear();
+            line.labelName = Text{nullptr};
             return kind;
         }
         AsmMacro* body = macro.get();

@@ -259,7 +259,7 @@ TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
     assembler.OpenBlock(*opener, TOKEN_EOL);
     assembler.AddLine(std::move(opener)); // kept, not placed
     auto body = std::make_unique<AsmLine>();
-    body->labelName = "inside";
+    body->SetLabelName("inside");
     body->labelTable = &assembler.symbols;
     body->size = 4;
     assembler.AddLine(std::move(body));
@@ -285,7 +285,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     AsmLine line;
     line.lineNumber = 7;
     line.size = 4;
-    line.labelName = "here";
+    line.SetLabelName("here");
     line.code = 0xA0BC0604;
     line.precondition = reinterpret_cast<Precondition*>(&line); // any non-null marker
     line.directive = &testData;
@@ -297,7 +297,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     AsmLine copy(line);
     EXPECT_EQ(7, copy.lineNumber);
     EXPECT_EQ(4u, copy.size);
-    EXPECT_EQ("here", copy.labelName);
+    EXPECT_EQ("here", copy.labelName.str());
     EXPECT_EQ(0xA0BC0604u, copy.code);
     EXPECT_EQ(&testData, copy.directive);
     EXPECT_EQ(nullptr, copy.precondition);
@@ -313,7 +313,7 @@ TEST(Assembler, LabelNamingAVariableKeepsTheVariable) {
     Assembler assembler(0);
     assembler.symbols.Define(SYMBOL_VARIABLE, "count", Value::Int(7), nullptr);
     auto line = std::make_unique<AsmLine>();
-    line->labelName = "count";
+    line->SetLabelName("count");
     line->labelTable = &assembler.symbols;
     AsmLine* placed = line.get();
     assembler.AddLine(std::move(line));
