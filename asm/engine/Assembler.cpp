@@ -86,6 +86,8 @@ void Assembler::ReportRunError(int code, ...) {
 }
 
 void Assembler::ReportWarningTextV(int line, int column, const char* format, va_list args) {
+    if (!WarningsShown())
+        return; // Report would drop it: not even formatted
     std::string text = FormatMessageTextV(format, args);
     if (TooManyErrors() && HasOption(optionWarningsAsErrors))
         return;
@@ -147,6 +149,8 @@ void Assembler::ReportError(int line, int column, int code, ...) {
 }
 
 void Assembler::ReportWarning(int line, int column, int code, ...) {
+    if (!WarningsShown())
+        return;
     va_list args;
     va_start(args, code);
     std::string text = CodedWarningTextV(code, args);
@@ -284,8 +288,7 @@ void Assembler::ReplayBlock(AsmBlock& block) {
 }
 
 bool Assembler::ChargeExpansion(const AsmLine& line) {
-    return ChargeExpansion(1 + line.operands.Count() + line.source.Count() +
-                               line.dest.Count(),
+    return ChargeExpansion(1 + line.operands.Count() + line.source.Count() + line.dest.Count(),
                            line.lineNumber);
 }
 

@@ -55,6 +55,8 @@ public:
     Assembler& operator=(const Assembler&) = delete;
 
     bool HasOption(const AsmBoolOption& option) const { return option.IsSetIn(options); }
+    // False under -w: warnings are neither printed nor counted.
+    bool WarningsShown() const { return !HasOption(optionNoWarnings); }
 
     // --- Driver -----------------------------------------------------------
     // Opens and assembles the main file: pass 1, then pass 2 when pass 1

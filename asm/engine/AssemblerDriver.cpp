@@ -305,7 +305,9 @@ void Assembler::CheckBootableEnd() {
 void Assembler::CheckOverwrite(const AsmLine& line) {
     uint32_t at = 0;
     HubWriteMap::Writer earlier;
-    if (hubWrites.Record(line.address, line.size, line.lineNumber, CurrentFilename(), at, earlier))
+    if (hubWrites.Record(line.address, line.size, line.lineNumber, CurrentFilename(), at,
+                         earlier) &&
+        WarningsShown())
         ReportWarning(line.lineNumber, 0, WARNING_OVERWRITTEN, at, earlier.line,
                       DisplayName(earlier.file.c_str()).c_str());
 }
