@@ -739,10 +739,11 @@ def main():
     w("")
     price = (shown["time"]["median"] - million["time"]["median"])
     w("With its %s warnings shown the %s-line source takes %.2f s (median) against %.2f s "
-      "with `-w`: the messages cost %.2f s, %.2f µs per warning, and %.0f%% of the run shown."
+      "with `-w`: the messages cost %.2f s, %.2f µs per warning, %.0f%% of the run shown. "
+      "Its peak memory is %.1f MB shown against %.1f MB with `-w`."
       % (commas(shown["warnings"]), commas(shown["lines"]), shown["time"]["median"], million_s,
-         price, price / max(shown["warnings"], 1) * 1e6,
-         100 * price / shown["time"]["median"]))
+         price, price / max(shown["warnings"], 1) * 1e6, 100 * price / shown["time"]["median"],
+         shown["memory_kb"] / 1024, million_mb))
     w("")
     w("For the smallest sources the whole-process figures include what every run costs "
       "(starting the process, registering the keyword tables, %.1f MB resident for %s lines), "
