@@ -275,7 +275,7 @@ def plot(scaling, shown, path):
     fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.4))
     medians = [row["time"]["median"] * 1000 for row in scaling]
     times = [row["time"]["min"] * 1000 for row in scaling]
-    left.loglog(lines, medians, "o:", color="tab:blue", alpha=0.5, label="median wall time (hyperfine)")
+    left.loglog(lines, medians, "o:", color="tab:blue", alpha=0.5, label="median wall time (hyperfine, -w)")
     left.loglog(lines, times, "o-", color="tab:blue", label="fastest run (hyperfine, -w)")
     # A line through the largest point with slope 1: proportional growth.
     left.loglog(lines, [times[-1] * n / lines[-1] for n in lines], "--", color="grey",
