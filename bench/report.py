@@ -412,9 +412,10 @@ def instructions_why(counted, costs):
     if costs and costs["warned"] is not None:
         why += (". A line without a warning costs about %s instructions; a line laid over "
                 "earlier hub bytes costs about %s more (at %s lines), although `-w` drops its "
-                "warning: the lines that get one go from none to most of the source between "
-                "these sizes, which is the growth"
-                % (commas(costs["line"]), commas(costs["warned"]), commas(costs["warned_at"]["lines"])))
+                "warning, and between these sizes the share of such lines goes from %.0f%% to "
+                "%.0f%%: that is the growth"
+                % (commas(costs["line"]), commas(costs["warned"]), commas(costs["warned_at"]["lines"]),
+                   100 * a["warnings"] / a["lines"], 100 * b["warnings"] / b["lines"]))
     return why + "."
 
 
