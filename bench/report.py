@@ -430,7 +430,11 @@ def macro_why(macro, written):
         why += ("; in instructions (callgrind, independent of the load) %.1f million against %.1f "
                 "million, %.2fx" % (macro["instructions"] / 1e6, written["instructions"] / 1e6, ratio))
         if ratio <= MACRO_RATIO:
-            why += ", within the target: the wall-time ratio is the machine's, not the work's"
+            why += (", within the target: the rest of the wall time is outside the instructions "
+                    "counted, the kernel's among it (system CPU time %.1f against %.1f ms, %s "
+                    "against %s page faults)"
+                    % (macro["time"]["system"] * 1000, written["time"]["system"] * 1000,
+                       commas(macro["faults"]), commas(written["faults"])))
         else:
             why += ": expanding the macro costs that much more than reading its code written out"
     return why + "."
