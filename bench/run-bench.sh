@@ -20,6 +20,8 @@ build=$(realpath -m "${1:-$root/build/bench}")
 work="$build/work"
 results="$build/results"
 jobs=$(nproc)
+# The report imports workloads.py; no byte-code cache in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 # The report needs matplotlib, which the distribution's interpreter has; a
 # python3 earlier on the PATH (a virtual environment) may not.
