@@ -7,12 +7,10 @@
 # Whole-process wall time comes from hyperfine (median and fastest of its
 # runs; the scaling check uses the fastest, the least disturbed by other
 # work on the machine), peak memory from /usr/bin/time -v (maximum resident
-# set size, the largest of three runs), both with the same options: -w for
-# the sources that get warnings (those larger than the hub, whose overlaid
-# cog images get one for nearly every line), and the largest source once
-# more with its warnings shown, to show what the messages cost. The
-# micro-benchmarks are Google Benchmark; the upload runs on the simulated
-# board with the serial line modelled at 115200 baud.
+# set size, the largest of three runs), both with the same options (-w for
+# the sources that get warnings, see measure below). The micro-benchmarks
+# are Google Benchmark; the upload runs on the simulated board with the
+# serial line modelled at 115200 baud.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
