@@ -420,10 +420,10 @@ def instructions_why(counted, costs):
 
 
 def macro_why(macro, written):
-    why = ("%.1f ms against %.1f ms median (fastest %.1f against %.1f ms); peak memory %.1f MB "
-           "against %.1f MB"
-           % (macro["time"]["median"] * 1000, written["time"]["median"] * 1000,
-              macro["time"]["min"] * 1000, written["time"]["min"] * 1000,
+    why = ("fastest runs %.1f ms against %.1f ms (medians %.1f against %.1f ms); peak memory "
+           "%.1f MB against %.1f MB"
+           % (macro["time"]["min"] * 1000, written["time"]["min"] * 1000,
+              macro["time"]["median"] * 1000, written["time"]["median"] * 1000,
               macro["memory_kb"] / 1024, written["memory_kb"] / 1024))
     if macro["instructions"] and written["instructions"]:
         ratio = macro["instructions"] / written["instructions"]
@@ -590,7 +590,9 @@ def main():
     res0 = by_name["res0-5m"]
     res0_mb = res0["memory_kb"] / 1024
     macro, written = by_name["macro-10k"], by_name["macro-written-10k"]
-    macro_ratio = macro["time"]["median"] / written["time"]["median"]
+    # Judged on the fastest runs, as the scaling is: a ratio of two medians
+    # doubles the disturbance of other work on a shared machine.
+    macro_ratio = macro["time"]["min"] / written["time"]["min"]
     ratio = upload.get("ratio")
     overlaid = [row for row in named + scaling if "-w" in row["flags"].split()]
 
@@ -639,8 +641,9 @@ def main():
     target("full-hub program within %.0f ms" % FULL_HUB_FAST_MS, "%.1f ms median" % hub_ms,
            hub_ms <= FULL_HUB_FAST_MS, run_time_why(hub, FULL_HUB_FAST_MS, hub["instructions"]))
     target("macro-heavy input at most %.1fx the same code written out" % MACRO_RATIO,
-           "%.2fx (%.1f ms against %.1f ms)"
-           % (macro_ratio, macro["time"]["median"] * 1000, written["time"]["median"] * 1000),
+           "%.2fx fastest runs (%.1f ms against %.1f ms; medians %.2fx)"
+           % (macro_ratio, macro["time"]["min"] * 1000, written["time"]["min"] * 1000,
+              macro["time"]["median"] / written["time"]["median"]),
            macro_ratio <= MACRO_RATIO, macro_why(macro, written))
     if ratio is None:
         target("full 32 KB upload at 115200 baud within 5% of the wire time",
