@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the assembler's benchmark sources into a directory.
 
-Every workload is a valid program: it assembles without errors or warnings
-and fills the hub at most once. Sources larger than the hub restart their
-cog images at the same hub addresses (`cog $xxx`), so later code overwrites
+Every workload assembles without errors. The full-hub program fills the hub
+once, without warnings. Sources larger than the hub restart their cog
+images at the same hub addresses (`cog $xxx`), so later code overwrites
 earlier code exactly as a long program of overlays would, while every line
-still goes through parsing, placing, both passes and the image.
+still goes through parsing, placing, both passes and the image; each line
+laid over earlier bytes gets an "Overwrites hub" warning, so the benchmarks
+assemble those sources with -w (bench/count-warnings.sh).
 
 The output is deterministic: the same arguments give the same bytes.
 
