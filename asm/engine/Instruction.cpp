@@ -12,6 +12,7 @@
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
 #include "asm/frontend/Tokenizer.h"
+#include "asm/frontend/WordMeaning.h"
 #include "isa/InstructionWord.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ bool ReadSource(Assembler& assembler, AsmLine& line, OperandReader& reader) {
 void ReadEffects(Assembler& assembler, AsmLine& line, OperandReader& reader) {
     const Effect* named[3] = {}; // the first effect seen on the line, per bit
     while (!reader.AtLineEnd()) {
-        const Effect* effect = Effect::Find(reader.tokenizer.StringValue());
+        const Effect* effect = WordMeaning::Of(reader.tokenizer.StringValue()).effect;
         if (effect == nullptr) {
             reader.tokenizer.ReportError(ERROR_INVALID_EFFECT);
             reader.NextSkippingWhitespace();

@@ -15,6 +15,7 @@
 #include "asm/frontend/Precondition.h"
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/Tokenizer.h"
+#include "asm/frontend/WordMeaning.h"
 
 using DirectiveOperands::EndsLine;
 using DirectiveOperands::NextNonWhitespace;
@@ -115,7 +116,7 @@ int Assembler::ParseStatement(AsmLine& line) {
     line.precondition = nullptr;
     int kind = tokenizer->NextToken();
     if (kind == TOKEN_PRECONDITION) {
-        line.precondition = Precondition::Find(tokenizer->StringValue());
+        line.precondition = WordMeaning::Of(tokenizer->StringValue()).precondition;
         kind = NextNonWhitespace(*tokenizer);
     }
     line.column = tokenizer->TokenColumn();
@@ -147,7 +148,8 @@ void Assembler::RefuseCondition(const AsmLine& line) {
 // At the keyword, or at the `=` of an assignment (the `set` directive): the
 // keyword object parses its operands, the rest of the line goes to `operands`.
 int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
-    Directive* keyword = KeywordTable::Find(assignment ? "set" : tokenizer->StringValue());
+    Directive* keyword =
+        assignment ? KeywordTable::Find("set") : WordMeaning::Of(tokenizer->StringValue()).keyword;
     if (!keyword) {
         tokenizer->ReportError(ERROR_INVALID_DIRECTIVE);
         return TOKEN_DIRECTIVE;

@@ -3,6 +3,7 @@
 #include "asm/frontend/Effect.h"
 #include "asm/frontend/KeywordTable.h"
 #include "asm/frontend/Precondition.h"
+#include "asm/frontend/WordMeaning.h"
 
 int AssemblyTokenizer::ClassifyChar(int ch) const {
     if (ch == '\r' || ch == '\n')
@@ -33,12 +34,12 @@ int AssemblyTokenizer::ClassifyWord() {
         if (kind != TOKEN_UNKNOWN)
             return kind;
     }
-    const char* text = word.c_str();
-    if (KeywordTable::Find(text))
+    const WordMeaning& meaning = WordMeaning::Of(value.chars.chars);
+    if (meaning.keyword)
         kind = TOKEN_DIRECTIVE;
-    else if (Precondition::Find(text))
+    else if (meaning.precondition)
         kind = TOKEN_PRECONDITION;
-    else if (Effect::Find(text))
+    else if (meaning.effect)
         kind = TOKEN_EFFECT;
     else
         return TOKEN_UNKNOWN;

@@ -15,6 +15,7 @@ struct Entry {
 struct Registry {
     daReda::HashTable<Entry*> byName{true, true};
     NameFilter names{false}; // keywords are recognised in lower case only
+    uint64_t registrations = 0;
 };
 
 // Built on first use, so keyword objects in any translation unit may register
@@ -34,6 +35,11 @@ void Register(const char* name, Directive* keyword) {
     const std::string lower = daReda::LowerCase(name);
     Keywords().names.Note(lower);
     Keywords().byName.Insert(lower, new Entry{keyword});
+    ++Keywords().registrations;
+}
+
+uint64_t Registrations() {
+    return Keywords().registrations;
 }
 
 Directive* Find(const char* word) {

@@ -5,6 +5,8 @@
 // they are constructed; the table neither owns nor knows their class. Look-up
 // is case-sensitive, so only the lower-case spelling of a keyword is found.
 
+#include <cstdint>
+
 class Directive;
 
 namespace KeywordTable {
@@ -14,5 +16,7 @@ namespace KeywordTable {
 void Register(const char* name, Directive* keyword);
 // The keyword registered under exactly `word`, or nullptr (also for null).
 Directive* Find(const char* word);
+// How many times Register has been called: what a cached look-up is valid for.
+uint64_t Registrations();
 
 } // namespace KeywordTable

@@ -1,19 +1,18 @@
 #include "asm/frontend/TextPool.h"
 
-#include "core/HashBytes.h"
-
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Each text is stored as its hash, its length, its bytes and a NUL, in
-// chunks that are never moved; an open-addressing table finds it again.
+// Each text is stored as its slot, its hash, its length, its bytes and a
+// NUL, in chunks that are never moved; an open-addressing table finds it
+// again.
 class Pool {
 public:
     const char* Intern(const char* data, size_t length) {
-        const uint32_t hash = daReda::HashBytes(data, length);
+        const uint32_t hash = Hash(data, length);
         if ((count + 1) * 2 > slots.size())
             Grow();
         size_t at = hash & (slots.size() - 1);
@@ -28,31 +27,48 @@ public:
         return slots[at];
     }
 
+    void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
+
+    static constexpr size_t HEADER = sizeof(void*) + 2 * sizeof(uint32_t);
+
 private:
-    static constexpr size_t HEADER = 2 * sizeof(uint32_t);
     static constexpr size_t CHUNK = 64 * 1024;
 
-    static uint32_t HashOf(const char* text) {
-        uint32_t hash;
-        std::memcpy(&hash, text - HEADER, sizeof hash);
+    // FNV-1a: words are short, and a look-up per word must cost little.
+    static uint32_t Hash(const char* data, size_t length) {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(data[i])) * 16777619u;
         return hash;
     }
 
-    const char* Store(const char* data, size_t length, uint32_t hash) {
-        // Entries start 4-byte aligned, so the header reads are aligned.
-        const size_t size = (HEADER + length + 1 + 3) & ~size_t{3};
+    static uint32_t HashOf(const char* text) {
+        uint32_t hash;
+        std::memcpy(&hash, text - 2 * sizeof hash, sizeof hash);
+        return hash;
+    }
+
+    // `size` bytes, 8-byte aligned, from the current chunk or a new one.
+    char* Carve(size_t size) {
         if (size > chunkLeft) {
             const size_t chunkSize = size > CHUNK ? size : CHUNK;
-            chunks.emplace_back(new char[chunkSize]);
-            chunkNext = chunks.back().get();
+            chunks.emplace_back(new uint64_t[(chunkSize + 7) / 8]);
+            chunkNext = reinterpret_cast<char*>(chunks.back().get());
             chunkLeft = chunkSize;
         }
-        char* entry = chunkNext;
+        char* storage = chunkNext;
         chunkNext += size;
         chunkLeft -= size;
+        return storage;
+    }
+
+    const char* Store(const char* data, size_t length, uint32_t hash) {
+        // Entries start 8-byte aligned, so the slot and header reads are.
+        char* entry = Carve((HEADER + length + 1 + 7) & ~size_t{7});
         const uint32_t length32 = static_cast<uint32_t>(length);
-        std::memcpy(entry, &hash, sizeof hash);
-        std::memcpy(entry + sizeof hash, &length32, sizeof length32);
+        std::memset(entry, 0, sizeof(void*));
+        std::memcpy(entry + sizeof(void*), &hash, sizeof hash);
+        std::memcpy(entry + sizeof(void*) + sizeof hash, &length32, sizeof length32);
         char* text = entry + HEADER;
         if (length)
             std::memcpy(text, data, length);
@@ -75,7 +91,7 @@ private:
 
     std::vector<const char*> slots;
     size_t count = 0;
-    std::vector<std::unique_ptr<char[]>> chunks;
+    std::vector<std::unique_ptr<uint64_t[]>> chunks;
     char* chunkNext = nullptr;
     size_t chunkLeft = 0;
 };
@@ -91,6 +107,14 @@ namespace TextPool {
 
 const char* Intern(const char* data, size_t length) {
     return ThePool().Intern(data ? data : "", data ? length : 0);
+}
+
+void*& Slot(const char* text) {
+    return *reinterpret_cast<void**>(const_cast<char*>(text) - Pool::HEADER);
+}
+
+void* Keep(size_t bytes) {
+    return ThePool().Keep(bytes);
 }
 
 } // namespace TextPool

@@ -13,6 +13,11 @@ namespace TextPool {
 // The pool's copy of the `length` bytes at `data` (which may hold NUL
 // bytes), NUL-terminated; the same bytes always give the same pointer.
 const char* Intern(const char* data, size_t length);
+// One pointer kept with an interned text, null until set: what the text
+// means to a reader that looks it up often (see WordMeaning).
+void*& Slot(const char* text);
+// Storage for `bytes` (at most 4 KB) that lasts as long as the texts.
+void* Keep(size_t bytes);
 // Bytes of an interned text, its terminating NUL not counted.
 inline size_t LengthOf(const char* text) {
     uint32_t length;

@@ -325,13 +325,14 @@ int Tokenizer::ScanDigits(int radix) {
 int Tokenizer::ScanWord() {
     word.push_back(static_cast<char>(current)); // NextToken left the word empty
     TakeWordChars();
+    // Interned before it is classified: what a word means is kept with its
+    // text. It is a string only if it stays a plain word or the classes
+    // make it one (a keyword); an operator word or a boolean has no text.
+    value.SetText(word.data(), word.size());
+    value.type = VALUE_NONE;
     const int kind = ClassifyWord();
-    // A plain word, or a keyword the classes marked as a string, keeps its
-    // text; an operator word or a boolean needs none.
     if (kind == TOKEN_UNKNOWN)
         value.type = VALUE_STRING;
-    if (value.type == VALUE_STRING)
-        value.SetText(word.data(), word.size());
     return kind;
 }
 

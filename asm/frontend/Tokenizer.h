@@ -61,8 +61,9 @@ public:
     virtual int SkipComment();
     // Kind of a one-character token, or TOKEN_UNKNOWN for a word character.
     virtual int ClassifyChar(int ch) const;
-    // Kind of the word in `word`, or TOKEN_UNKNOWN; a keyword kind whose
-    // text the parser reads sets value.type to VALUE_STRING.
+    // Kind of the word in `word` (interned in value.chars, value.type
+    // VALUE_NONE), or TOKEN_UNKNOWN; a keyword kind whose text the parser
+    // reads sets value.type to VALUE_STRING.
     virtual int ClassifyWord();
     // Scans a number at the current character; TOKEN_UNKNOWN when none starts.
     virtual int ParseNumber();
