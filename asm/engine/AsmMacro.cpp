@@ -38,7 +38,7 @@ int ReadArguments(Assembler& assembler, const AsmMacro& macro, const TokenStream
         for (; at < count && operands.At(at)->kind != TOKEN_LIST_SEPARATOR; ++at) {
             const TokenStream::Token& token = *operands.At(at);
             if (token.kind != TOKEN_WHITESPACE)
-                tokens.Add(token.kind, token.value, token.line, token.column);
+                tokens.Add(token.kind, token.value(), token.line, token.column);
         }
         tokens.Rewind();
         if (at < count)
@@ -145,13 +145,13 @@ void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgLi
     for (const TokenStream::Token& token : from) {
         if (token.kind == TOKEN_EOF)
             break;
-        const char* word = token.kind == TOKEN_UNKNOWN ? token.value.StringOrNull() : nullptr;
+        const char* word = token.kind == TOKEN_UNKNOWN ? token.value().StringOrNull() : nullptr;
         if (word) {
             if (const MacroArg* argument = ArgumentNamed(arguments, word)) {
                 for (const TokenStream::Token& replacement : argument->tokens) {
                     if (replacement.kind == TOKEN_EOF)
                         break;
-                    to.Add(replacement.kind, replacement.value, replacement.line,
+                    to.Add(replacement.kind, replacement.value(), replacement.line,
                            replacement.column);
                 }
                 continue;
@@ -163,7 +163,7 @@ void SubstituteTokens(const TokenStream& from, TokenStream& to, const MacroArgLi
                 continue;
             }
         }
-        to.Add(token.kind, token.value, token.line, token.column);
+        to.Add(token.kind, token.value(), token.line, token.column);
     }
     to.Rewind();
 }

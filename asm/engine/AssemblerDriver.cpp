@@ -456,12 +456,12 @@ void Assembler::DumpStream(const TokenStream& stream) const {
         if (!kindName)
             continue;
         std::printf("      Token: %s", kindName);
-        if (token.value.type == VALUE_INT)
+        if (token.value().type == VALUE_INT)
             std::printf("    value = [integer %lld $%016llx]\n",
-                        static_cast<long long>(token.value.integer),
-                        static_cast<unsigned long long>(token.value.integer));
-        else if (token.value.type == VALUE_STRING)
-            std::printf("    value = [string \"%s\"]\n", token.value.text().c_str());
+                        static_cast<long long>(token.value().integer),
+                        static_cast<unsigned long long>(token.value().integer));
+        else if (token.value().type == VALUE_STRING)
+            std::printf("    value = [string \"%s\"]\n", token.value().text().c_str());
         else
             std::printf("\n");
     }

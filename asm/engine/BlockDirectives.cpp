@@ -82,7 +82,7 @@ protected:
             assembler.ReportExpected(TOKEN_EOL, line.lineNumber, 0, "symbol");
             return false;
         }
-        const char* word = first->value.StringOrNull();
+        const char* word = first->value().StringOrNull();
         if (first->kind != TOKEN_UNKNOWN || !word || !SymbolTable::IsValidName(word)) {
             int kind = first->kind == TOKEN_EOF ? TOKEN_EOL : first->kind;
             assembler.ReportExpected(kind, first->line, first->column, "symbol");

@@ -15,11 +15,11 @@ uint32_t CallInstruction::DefaultDestination(Assembler& assembler, AsmLine& line
         assembler.ReportExpected(TOKEN_EOL, line.lineNumber, 0, "label");
         return 0;
     }
-    if (first->kind != TOKEN_UNKNOWN || first->value.type != VALUE_STRING) {
+    if (first->kind != TOKEN_UNKNOWN || first->value().type != VALUE_STRING) {
         assembler.ReportExpected(first->kind, line.lineNumber, 0, "label");
         return 0;
     }
-    std::string returnName = FormatMessageText("%s_ret", first->value.text().c_str());
+    std::string returnName = FormatMessageText("%s_ret", first->value().text().c_str());
     const SymbolTable::Symbol* symbol = assembler.symbols.Find(returnName.c_str());
     if (symbol == nullptr) {
         assembler.ReportError(line.lineNumber, 0, ERROR_RETURN_LABEL_NOT_FOUND, returnName.c_str());

@@ -174,7 +174,7 @@ public:
         uint32_t at = line.address;
         while (TokenFollows(operands)) {
             if (operands.PeekKind() == TOKEN_STRING) {
-                const Text text = operands.At(operands.Cursor() + 1)->value.text();
+                const Text text = operands.At(operands.Cursor() + 1)->value().text();
                 if (!FitsLine(assembler, line, operands, at - line.address,
                               static_cast<uint32_t>(text.size())))
                     return false;

@@ -23,7 +23,7 @@ public:
             assembler.ReportExpected(first->kind, first->line, first->column, "string");
             return false;
         }
-        assembler.PushFilename(first->value.text().c_str());
+        assembler.PushFilename(first->value().text().c_str());
         return true;
     }
 

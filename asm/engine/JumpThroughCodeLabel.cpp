@@ -35,7 +35,7 @@ const SymbolTable::Symbol* NamedLabel(Assembler& assembler, const TokenStream& s
     }
     if (!name || name->kind != TOKEN_UNKNOWN || name != source.At(source.Count() - 1))
         return nullptr;
-    const SymbolTable::Symbol* symbol = table->Find(name->value.text().c_str());
+    const SymbolTable::Symbol* symbol = table->Find(name->value().text().c_str());
     return symbol && symbol->type == SYMBOL_LABEL && symbol->value.type == VALUE_INT ? symbol
                                                                                      : nullptr;
 }

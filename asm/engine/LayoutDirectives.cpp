@@ -65,7 +65,7 @@ public:
         int64_t value = 0;
         const TokenStream::Token* first = operands.At(0);
         if (first->kind == TOKEN_DIRECTIVE) {
-            const std::string word = first->value.text().str();
+            const std::string word = first->value().text().str();
             value = word == "word" ? 2 : word == "long" ? 4 : 0;
         } else {
             value = EvaluateAll(assembler, operands);

@@ -139,7 +139,8 @@ public:
     // repetition or expansion.
     bool Place(Assembler& assembler, AsmLine& line) override {
         const TokenStream::Token* name = StringOperand(assembler, line, "filename");
-        return name && assembler.IncludeFile(name->value.text().c_str(), name->line, name->column);
+        return name &&
+               assembler.IncludeFile(name->value().text().c_str(), name->line, name->column);
     }
 };
 
@@ -152,7 +153,7 @@ public:
         const TokenStream::Token* text = StringOperand(assembler, line, "string");
         if (!text)
             return false;
-        ReportMessage(assembler, line, text->value.text().c_str());
+        ReportMessage(assembler, line, text->value().text().c_str());
         return true;
     }
 

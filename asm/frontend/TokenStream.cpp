@@ -8,6 +8,7 @@
 
 static_assert(std::is_trivially_copyable<TokenStream::Token>::value,
               "tokens are moved between blocks as bytes");
+static_assert(sizeof(TokenStream::Token) == 24, "a token packs into the value's padding");
 
 uint32_t TokenStream::CapacityFor(uint32_t count) {
     uint32_t capacity = 1;
@@ -90,7 +91,7 @@ bool TokenStream::Add(int kind, const Value& value, int line, int column) {
     if (cursor >= 0 && cursor < count - 1) {
         Token& token = Tokens()[cursor];
         token.kind = kind;
-        token.value = value;
+        token.value() = value;
         ++block->cursor;
         return true;
     }
@@ -101,7 +102,7 @@ bool TokenStream::Add(int kind, const Value& value, int line, int column) {
         Resize(size * 2);
     Token& token = Tokens()[size];
     token.kind = kind;
-    token.value = value;
+    token.value() = value;
     token.line = line;
     token.column = column;
     block->count = size + 1;
@@ -170,10 +171,10 @@ int TokenStream::CurrentColumn() const {
 
 int64_t TokenStream::CurrentInt() const {
     const Token* token = Current();
-    return token && token->value.type == VALUE_INT ? token->value.integer : 0;
+    return token && token->value().type == VALUE_INT ? token->value().integer : 0;
 }
 
 const char* TokenStream::CurrentString() const {
     const Token* token = Current();
-    return token ? token->value.StringOrNull() : nullptr;
+    return token ? token->value().StringOrNull() : nullptr;
 }

@@ -13,11 +13,15 @@
 
 class TokenStream {
 public:
-    struct Token {
-        Value value;
+    // A token is its value and where it stands; its own fields take the
+    // value's tail padding, so a token is 24 bytes.
+    struct Token : Value {
         int32_t kind = 0; // TokenKind or operator kind
         int32_t line = 0; // position of the token's last character
         int32_t column = 0;
+
+        const Value& value() const { return *this; }
+        Value& value() { return *this; }
     };
 
     TokenStream() = default;

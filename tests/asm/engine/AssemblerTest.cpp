@@ -38,7 +38,8 @@ public:
     TestIncludeDirective() : Directive("testinclude") {}
     bool Place(Assembler& assembler, AsmLine& line) override {
         const TokenStream::Token* name = line.operands.At(0);
-        return name && assembler.IncludeFile(name->value.text().c_str(), name->line, name->column);
+        return name &&
+               assembler.IncludeFile(name->value().text().c_str(), name->line, name->column);
     }
 };
 TestIncludeDirective testInclude;

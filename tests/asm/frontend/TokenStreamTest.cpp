@@ -82,8 +82,8 @@ TEST(TokenStream, AddRewritesInPlaceFromAMovedCursor) {
     // Overwritten tokens keep their positions.
     EXPECT_EQ(stream.At(0)->line, 1);
     EXPECT_EQ(stream.At(0)->column, 3);
-    EXPECT_EQ(stream.At(0)->value.integer, 7);
-    EXPECT_STREQ(stream.At(1)->value.StringOrNull(), "x");
+    EXPECT_EQ(stream.At(0)->value().integer, 7);
+    EXPECT_STREQ(stream.At(1)->value().StringOrNull(), "x");
     EXPECT_EQ(stream.At(3)->line, 2);
 }
 
@@ -129,7 +129,7 @@ TEST(TokenStream, CopiesAreIndependent) {
     EXPECT_STREQ(copy.CurrentString(), "name");
     EXPECT_EQ(copy.Next(), TOKEN_INTEGER);
     EXPECT_EQ(copy.CurrentInt(), 5);
-    copy.At(0)->value.SetText("changed");
+    copy.At(0)->value().SetText("changed");
     copy.Add(TOKEN_EOL, Value(), 2, 1);
     EXPECT_EQ(original.Count(), 2);
     EXPECT_EQ(original.Cursor(), 0);
