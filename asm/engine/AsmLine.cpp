@@ -18,8 +18,8 @@ AsmLine::AsmLine(const AsmLine& other, bool copyTokens)
       conditionBits(other.conditionBits), effectBits(other.effectBits), code(other.code),
       isLocalLabel(other.isLocalLabel), isMacroLocal(other.isMacroLocal),
       immediate(other.immediate), labelName(other.labelName), labelSymbol(other.labelSymbol),
-      labelTable(other.labelTable), precondition(nullptr), instruction(other.instruction),
-      directive(other.directive), macro(other.macro), blockOwner(other.blockOwner) {
+      labelTable(other.labelTable), instruction(other.instruction), directive(other.directive),
+      macro(other.macro), blockOwner(other.blockOwner) {
     if (copyTokens) {
         dest = other.dest;
         source = other.source;

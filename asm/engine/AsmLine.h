@@ -39,8 +39,7 @@ private:
 struct AsmLine {
     AsmLine();
     // Copies every parsed field: the streams token by token with their
-    // cursors and the label text; the copy opens no blocks of its own and
-    // carries no precondition (that is only used while a line is parsed).
+    // cursors and the label text; the copy opens no blocks of its own.
     AsmLine(const AsmLine& other);
     // The same without the three token streams (left empty) when copyTokens
     // is false: macro expansion fills them with the substituted tokens.
@@ -78,7 +77,6 @@ struct AsmLine {
     Text labelName{nullptr};                    // none: no label (SetLabelName sets it)
     SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
     SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
-    Precondition* precondition = nullptr;       // condition keyword read at the line's start
     Instruction* instruction = nullptr;         // the keyword object when it is an Instruction
     Directive* directive = nullptr;             // the keyword object; shared, not owned
     AsmMacro* macro = nullptr;                  // macro instantiated by this line

@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -38,6 +39,7 @@ class TokenStream;
 struct AsmBlock;
 struct AsmLine;
 struct AsmMacro;
+struct Precondition;
 struct MacroExpansion;
 
 class Assembler : public DiagnosticSink {
@@ -173,8 +175,11 @@ public:
     std::vector<std::string> contextFiles;
     int32_t context = -1;                // the innermost open context, -1 outside any
     const AsmLine* lineInHand = nullptr; // being placed, expanded or emitted
-    AsmLine* expansionOwner = nullptr;   // outermost macro use being expanded
-    int32_t expansionDepth = 0;          // macro expansions open
+    // The condition keyword at the start of the statement being parsed, or
+    // null; the instruction's Parse encodes it.
+    const Precondition* lineCondition = nullptr;
+    AsmLine* expansionOwner = nullptr; // outermost macro use being expanded
+    int32_t expansionDepth = 0;        // macro expansions open
     // Constants defined before the first line (-D), in order.
     std::vector<std::pair<std::string, int64_t>> predefinedConstants;
     // Every file opened for reading, as messages name it, in the order
@@ -192,7 +197,9 @@ public:
     Tokenizer* tokenizer = nullptr; // file being read; not owned
     SymbolTable symbols;
     std::vector<uint32_t> readOnlyRegisters;
-    std::vector<std::unique_ptr<AsmLine>> lines; // placed lines, in order
+    // Placed lines, in order; a deque grows without moving what it holds,
+    // so a long source never needs the old and new arrays at once.
+    std::deque<std::unique_ptr<AsmLine>> lines;
     std::vector<AsmBlock*> openBlocks;           // innermost at the back; not owned
     SymbolTable::Symbol* currentLabel = nullptr; // most recent global label
     // __ADDR and __COGADDR as DefineAddressSymbols last defined them, valid
@@ -234,7 +241,7 @@ private:
     static bool IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol* existing);
     int ParseKeywordStatement(AsmLine& line, bool assignment);
     int ParseMacroUse(AsmLine& line);
-    void RefuseCondition(const AsmLine& line);
+    void RefuseCondition();
     void SetUpTokenizer(Tokenizer& fileTokenizer);
     void RunPass1(Tokenizer& fileTokenizer);
     void TakeTokenizerCounts(Tokenizer& fileTokenizer);

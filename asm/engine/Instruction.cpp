@@ -173,13 +173,13 @@ Instruction::Instruction(const InstructionRow& row)
 int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
                        SymbolTable&) {
     OperandReader reader{tokenizer, firstKind};
-    if (line.precondition == nullptr)
-        line.precondition = ImpliedPrecondition();
-    if (line.precondition == nullptr) {
+    const Precondition* condition =
+        assembler.lineCondition ? assembler.lineCondition : ImpliedPrecondition();
+    if (condition == nullptr) {
         tokenizer.ReportError(ERROR_INVALID_PRECONDITION);
         return reader.kind;
     }
-    line.conditionBits = line.precondition->bits;
+    line.conditionBits = condition->bits;
     line.size = 4;
     line.immediate = forceImmediate;
     line.effectBits = writesResult ? InstructionWord::R_BIT : 0;

@@ -4,8 +4,8 @@
 
 #include "asm/engine/CallInstruction.h"
 #include "asm/engine/HubInstruction.h"
-#include "isa/InstructionTable.h"
 #include "asm/engine/NopInstruction.h"
+#include "isa/InstructionTable.h"
 
 #include <memory>
 #include <vector>

@@ -113,15 +113,15 @@ bool Assembler::ParseLine() {
 }
 
 int Assembler::ParseStatement(AsmLine& line) {
-    line.precondition = nullptr;
+    lineCondition = nullptr;
     int kind = tokenizer->NextToken();
     if (kind == TOKEN_PRECONDITION) {
-        line.precondition = WordMeaning::Of(tokenizer->StringValue()).precondition;
+        lineCondition = WordMeaning::Of(tokenizer->StringValue()).precondition;
         kind = NextNonWhitespace(*tokenizer);
     }
     line.column = tokenizer->TokenColumn();
     if (EndsLine(kind)) {
-        if (line.precondition)
+        if (lineCondition)
             tokenizer->ReportWarningText("Precondition with no instruction, ignoring line");
         return kind;
     }
@@ -140,9 +140,9 @@ int Assembler::ParseStatement(AsmLine& line) {
 
 // Only instructions are executed under a condition; on anything else it
 // would be dropped without effect.
-void Assembler::RefuseCondition(const AsmLine& line) {
-    if (line.precondition)
-        tokenizer->ReportError(ERROR_CONDITION_NOT_INSTRUCTION, line.precondition->name.c_str());
+void Assembler::RefuseCondition() {
+    if (lineCondition)
+        tokenizer->ReportError(ERROR_CONDITION_NOT_INSTRUCTION, lineCondition->name.c_str());
 }
 
 // At the keyword, or at the `=` of an assignment (the `set` directive): the
@@ -157,7 +157,7 @@ int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
     line.directive = keyword;
     line.instruction = keyword->AsInstruction();
     if (!line.instruction)
-        RefuseCondition(line);
+        RefuseCondition();
     int kind = NextNonWhitespace(*tokenizer);
     int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);
     return EndsLine(stopped) ? stopped : CollectRest(stopped, line.operands);
@@ -179,6 +179,6 @@ int Assembler::ParseMacroUse(AsmLine& line) {
         return SkipLine(TOKEN_UNKNOWN);
     }
     line.macro = static_cast<AsmMacro*>(definition->blocks[0]);
-    RefuseCondition(line);
+    RefuseCondition();
     return CollectRest(NextNonWhitespace(*tokenizer), line.operands);
 }

@@ -288,7 +288,6 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     line.size = 4;
     line.SetLabelName("here");
     line.code = 0xA0BC0604;
-    line.precondition = reinterpret_cast<Precondition*>(&line); // any non-null marker
     line.directive = &testData;
     line.operands.Add(TOKEN_INTEGER, Value::Int(5), 7, 9);
     line.operands.Add(TOKEN_LIST_SEPARATOR, Value::None(), 7, 10);
@@ -301,7 +300,6 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     EXPECT_EQ("here", copy.labelName.str());
     EXPECT_EQ(0xA0BC0604u, copy.code);
     EXPECT_EQ(&testData, copy.directive);
-    EXPECT_EQ(nullptr, copy.precondition);
     EXPECT_TRUE(copy.blocks.empty());
     ASSERT_EQ(2, copy.operands.Count());
     EXPECT_EQ(0, copy.operands.Cursor());
