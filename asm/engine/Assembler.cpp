@@ -218,7 +218,7 @@ void Assembler::PlaceLine(AsmLine& line) {
     SymbolTable* table = line.HasLabel() ? LabelTableOf(line) : nullptr;
     if (table) {
         line.labelTable = table;
-        SymbolTable::Symbol* existing = table->Find(line.labelName.c_str());
+        SymbolTable::Symbol* existing = table->FindInterned(line.labelName.chars);
         // A variable keeps its value: `set` on this line (or an earlier one)
         // owns it. A constant named by a `set` line stays a constant too:
         // `set` reports it and must not find it turned into a label.

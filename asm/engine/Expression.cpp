@@ -222,11 +222,13 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
     }
 
     const char* name = nullptr;
+    bool interned = false; // a token's text, which FindInterned takes
     SymbolTable* table = &assembler.symbols;
     if (kind == KindOf(OPERATOR_CURRENT) && !addressOf) {
         name = CURRENT_ADDRESS_SYMBOL;
     } else if (kind == TOKEN_UNKNOWN) {
         name = stream.CurrentString();
+        interned = name != nullptr;
     } else if (kind == TOKEN_LOCAL_LABEL) {
         if (!assembler.currentLabel) {
             assembler.ReportError(stream.CurrentLine(), stream.CurrentColumn(),
@@ -239,6 +241,7 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
             return 0;
         }
         name = stream.CurrentString();
+        interned = name != nullptr;
         table = SymbolTable::Locals(assembler.currentLabel);
     } else {
         return kind;
@@ -248,7 +251,7 @@ int Expression::ResolveOperand(Assembler& assembler, TokenStream& stream, int64_
 
     int line = stream.CurrentLine();
     int column = stream.CurrentColumn();
-    SymbolTable::Symbol* symbol = table->Find(name);
+    SymbolTable::Symbol* symbol = interned ? table->FindInterned(name) : table->Find(name);
     if (!symbol) {
         assembler.ReportError(line, column, ERROR_UNKNOWN_SYMBOL, name);
         return 0;

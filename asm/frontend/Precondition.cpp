@@ -1,7 +1,7 @@
 #include "asm/frontend/Precondition.h"
 
-#include "isa/InstructionWord.h"
 #include "asm/frontend/NameFilter.h"
+#include "isa/InstructionWord.h"
 
 #include <memory>
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <new>
 
 #include "asm/frontend/KeywordTable.h"
+#include "asm/frontend/TextPool.h"
 #include "core/HashTable.h"
 
 namespace {
@@ -54,8 +56,20 @@ struct SymbolTable::Index {
 SymbolTable::Symbol::Symbol() = default;
 SymbolTable::Symbol::~Symbol() = default;
 
+namespace {
+uint64_t nextSerial = 1;
+
+// What FindInterned keeps with a text: the symbol a table found under it.
+struct FoundSymbol {
+    uint64_t table;    // the table's serial
+    uint64_t removals; // the table's removals then
+    SymbolTable::Symbol* symbol;
+};
+} // namespace
+
 SymbolTable::SymbolTable(bool caseSensitive)
-    : caseSensitive(caseSensitive), index(std::make_unique<Index>(caseSensitive)) {}
+    : caseSensitive(caseSensitive), serial(nextSerial++),
+      index(std::make_unique<Index>(caseSensitive)) {}
 
 SymbolTable::~SymbolTable() {
     for (Symbol* symbol : symbols)
@@ -111,6 +125,25 @@ SymbolTable::Symbol* SymbolTable::Find(const char* name) const {
     if (!name)
         return nullptr;
     return index->byName.Find(name);
+}
+
+SymbolTable::Symbol* SymbolTable::FindInterned(const char* name) const {
+    if (!name)
+        return nullptr;
+    void*& slot = TextPool::Slot(name, TextPool::SLOT_SYMBOL);
+    FoundSymbol* found = static_cast<FoundSymbol*>(slot);
+    if (found && found->table == serial && found->removals == removals)
+        return found->symbol;
+    // Only a symbol is kept: a name not defined yet may be defined later.
+    Symbol* symbol = Find(name);
+    if (symbol) {
+        if (!found) {
+            found = new (TextPool::Keep(sizeof(FoundSymbol))) FoundSymbol;
+            slot = found;
+        }
+        *found = FoundSymbol{serial, removals, symbol};
+    }
+    return symbol;
 }
 
 bool SymbolTable::IsMacro(const char* name) const {

@@ -44,6 +44,10 @@ public:
     // Find(name) finds (its name, line, locals and place stay). Never refuses.
     Symbol* Define(int type, const char* name, const Value& value, AsmLine* line);
     Symbol* Find(const char* name) const;
+    // Find for an interned text (a value's text): the symbol found is kept
+    // with the text and found again without a look-up while no symbol of
+    // this table is removed.
+    Symbol* FindInterned(const char* name) const;
     bool IsMacro(const char* name) const;
     // Position in definition order of the symbol Find(name) finds, or -1.
     int IndexOf(const char* name) const;
@@ -82,6 +86,8 @@ private:
     void Remember(Symbol* symbol);
 
     bool caseSensitive;
+    // Tells tables apart for FindInterned: never reused, unlike an address.
+    uint64_t serial;
     Symbol* recent[RECENT] = {};
     int recentNext = 0;
     uint64_t removals = 0;

@@ -29,17 +29,30 @@ public:
 
     void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
 
-    static constexpr size_t HEADER = sizeof(void*) + 2 * sizeof(uint32_t);
+    static constexpr size_t SLOTS = TextPool::SLOT_COUNT * sizeof(void*);
+    static constexpr size_t HEADER = SLOTS + 2 * sizeof(uint32_t);
 
 private:
     static constexpr size_t CHUNK = 64 * 1024;
 
-    // FNV-1a: words are short, and a look-up per word must cost little.
+    // Eight bytes at a time, each folded in by a multiply: words are
+    // short, and every word of a source is looked up.
     static uint32_t Hash(const char* data, size_t length) {
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(data[i])) * 16777619u;
-        return hash;
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+        for (; length >= 8; data += 8, length -= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, data, 8);
+            hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        if (length > 0) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, data, length);
+            hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        hash *= 0xC4CEB9FE1A85EC53ull;
+        return static_cast<uint32_t>(hash >> 32);
     }
 
     static uint32_t HashOf(const char* text) {
@@ -66,9 +79,9 @@ private:
         // Entries start 8-byte aligned, so the slot and header reads are.
         char* entry = Carve((HEADER + length + 1 + 7) & ~size_t{7});
         const uint32_t length32 = static_cast<uint32_t>(length);
-        std::memset(entry, 0, sizeof(void*));
-        std::memcpy(entry + sizeof(void*), &hash, sizeof hash);
-        std::memcpy(entry + sizeof(void*) + sizeof hash, &length32, sizeof length32);
+        std::memset(entry, 0, SLOTS);
+        std::memcpy(entry + SLOTS, &hash, sizeof hash);
+        std::memcpy(entry + SLOTS + sizeof hash, &length32, sizeof length32);
         char* text = entry + HEADER;
         if (length)
             std::memcpy(text, data, length);
@@ -109,8 +122,8 @@ const char* Intern(const char* data, size_t length) {
     return ThePool().Intern(data ? data : "", data ? length : 0);
 }
 
-void*& Slot(const char* text) {
-    return *reinterpret_cast<void**>(const_cast<char*>(text) - Pool::HEADER);
+void*& Slot(const char* text, SlotUse use) {
+    return reinterpret_cast<void**>(const_cast<char*>(text) - Pool::HEADER)[use];
 }
 
 void* Keep(size_t bytes) {

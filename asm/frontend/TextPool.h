@@ -13,9 +13,14 @@ namespace TextPool {
 // The pool's copy of the `length` bytes at `data` (which may hold NUL
 // bytes), NUL-terminated; the same bytes always give the same pointer.
 const char* Intern(const char* data, size_t length);
-// One pointer kept with an interned text, null until set: what the text
-// means to a reader that looks it up often (see WordMeaning).
-void*& Slot(const char* text);
+// Pointers kept with each interned text, null until set: what the text
+// means to a reader that looks it up often.
+enum SlotUse {
+    SLOT_MEANING = 0, // WordMeaning: the keyword, condition or effect named
+    SLOT_SYMBOL = 1,  // SymbolTable: the symbol last found under the text
+    SLOT_COUNT = 2,
+};
+void*& Slot(const char* text, SlotUse use);
 // Storage for `bytes` (at most 4 KB) that lasts as long as the texts.
 void* Keep(size_t bytes);
 // Bytes of an interned text, its terminating NUL not counted.

@@ -11,7 +11,7 @@ const WordMeaning& WordMeaning::Of(const char* text) {
     static const WordMeaning nothing;
     if (!text)
         return nothing;
-    void*& slot = TextPool::Slot(text);
+    void*& slot = TextPool::Slot(text, TextPool::SLOT_MEANING);
     WordMeaning* meaning = static_cast<WordMeaning*>(slot);
     const uint64_t registrations = KeywordTable::Registrations();
     if (meaning && meaning->registrations == registrations)
