@@ -305,11 +305,13 @@ bool Assembler::ChargeExpansion(uint64_t cost, int line) {
 
 void Assembler::PushFilename(const char* name) {
     filenames.emplace_back(name ? name : "<no filename>");
+    hubWriteFile = HubWriteMap::UNKNOWN_FILE;
 }
 
 void Assembler::PopFilename() {
     if (!filenames.empty())
         filenames.pop_back();
+    hubWriteFile = HubWriteMap::UNKNOWN_FILE;
 }
 
 const char* Assembler::CurrentFilename() const {

@@ -190,7 +190,9 @@ public:
     std::unique_ptr<daReda::FileStream> sourceStream;
     ROMImage image;
     HubWriteMap hubWrites; // pass 2: the line that wrote each hub byte
-    int32_t pass = 0;      // 1 while reading, 2 while emitting
+    // hubWrites' number of CurrentFilename(), found again when it changes.
+    uint32_t hubWriteFile = HubWriteMap::UNKNOWN_FILE;
+    int32_t pass = 0; // 1 while reading, 2 while emitting
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
     std::unique_ptr<Expression> expression;

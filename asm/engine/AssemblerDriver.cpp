@@ -150,6 +150,7 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
         if (progress)
             std::printf("   Pass 2 ...\n");
         filenames = pass1Filenames;
+        hubWriteFile = HubWriteMap::UNKNOWN_FILE;
         Pass2();
     }
     tokenizer = saved;
@@ -195,6 +196,7 @@ void Assembler::Pass2() {
     pass = 2;
     currentLabel = nullptr;
     hubWrites.Clear();
+    hubWriteFile = HubWriteMap::UNKNOWN_FILE;
     hubOverflowReported = false;
     // Every line is emitted against the cog base in force where it stands:
     // the `cog` and `cogbase` lines move it again as they are replayed.
@@ -305,8 +307,9 @@ void Assembler::CheckBootableEnd() {
 void Assembler::CheckOverwrite(const AsmLine& line) {
     uint32_t at = 0;
     HubWriteMap::Writer earlier;
-    if (hubWrites.Record(line.address, line.size, line.lineNumber, CurrentFilename(), at,
-                         earlier) &&
+    if (hubWriteFile == HubWriteMap::UNKNOWN_FILE)
+        hubWriteFile = hubWrites.FileIndex(CurrentFilename());
+    if (hubWrites.Record(line.address, line.size, line.lineNumber, hubWriteFile, at, earlier) &&
         WarningsShown())
         ReportWarning(line.lineNumber, 0, WARNING_OVERWRITTEN, at, earlier.line,
                       DisplayName(earlier.file.c_str()).c_str());

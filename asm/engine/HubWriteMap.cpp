@@ -4,32 +4,31 @@
 
 #include <algorithm>
 
-bool HubWriteMap::Record(uint32_t address, uint32_t size, int line, const char* file,
+bool HubWriteMap::Record(uint32_t address, uint32_t size, int line, uint32_t file,
                          uint32_t& overlapAddress, Writer& earlier) {
     if (address >= ROMImage::HUB_SIZE || size == 0)
         return false;
     if (writerOf.empty())
-        writerOf.assign(ROMImage::HUB_SIZE, NONE);
+        writerOf.assign(ROMImage::HUB_SIZE, Entry{0, NONE});
     const uint32_t end = std::min<uint64_t>(uint64_t{address} + size, ROMImage::HUB_SIZE);
-    const int32_t index = static_cast<int32_t>(writers.size());
-    writers.push_back(Entry{line, FileIndex(file ? file : "")});
     bool overlaps = false;
     for (uint32_t at = address; at < end; ++at) {
-        int32_t& writer = writerOf[at];
-        if (writer != NONE && !overlaps) {
+        Entry& writer = writerOf[at];
+        if (writer.file != NONE && !overlaps) {
             overlaps = true;
             overlapAddress = at;
-            const Entry& entry = writers[static_cast<size_t>(writer)];
-            earlier.line = entry.line;
-            earlier.file = files[entry.file];
+            earlier.line = writer.line;
+            earlier.file = files[writer.file];
         }
-        writer = index;
+        writer = Entry{line, file};
     }
     return overlaps;
 }
 
 // Lines come in runs from one file: the last file named is checked first.
 uint32_t HubWriteMap::FileIndex(const char* file) {
+    if (!file)
+        file = "";
     if (lastFile < files.size() && files[lastFile] == file)
         return lastFile;
     auto found = fileIndex.find(file);
@@ -43,7 +42,6 @@ uint32_t HubWriteMap::FileIndex(const char* file) {
 
 void HubWriteMap::Clear() {
     writerOf.clear();
-    writers.clear();
     files.clear();
     fileIndex.clear();
     lastFile = 0;

@@ -17,24 +17,28 @@ public:
         std::string file;
     };
 
+    // No file number yet.
+    static constexpr uint32_t UNKNOWN_FILE = UINT32_MAX;
+    // The number Record knows `file` by (null: ""); the same name always
+    // gives the same number.
+    uint32_t FileIndex(const char* file);
     // Marks hub bytes [address, address + size) (cut at the end of hub
-    // memory) as written by `line` of `file`. When some of them were written
-    // before, returns true with the first such address and its writer.
-    bool Record(uint32_t address, uint32_t size, int line, const char* file,
-                uint32_t& overlapAddress, Writer& earlier);
+    // memory) as written by `line` of the file FileIndex numbered `file`.
+    // When some of them were written before, returns true with the first
+    // such address and its writer.
+    bool Record(uint32_t address, uint32_t size, int line, uint32_t file, uint32_t& overlapAddress,
+                Writer& earlier);
     void Clear();
 
 private:
     // A writing line in 8 bytes: its number and its file's index in files.
     struct Entry {
         int32_t line;
-        uint32_t file;
+        uint32_t file; // NONE: no line wrote the byte
     };
-    uint32_t FileIndex(const char* file);
 
-    static constexpr int32_t NONE = -1;
-    std::vector<int32_t> writerOf; // per hub byte: index into writers, or NONE
-    std::vector<Entry> writers;
+    static constexpr uint32_t NONE = UINT32_MAX;
+    std::vector<Entry> writerOf;    // per hub byte
     std::vector<std::string> files; // each file name once
     std::unordered_map<std::string, uint32_t> fileIndex;
     uint32_t lastFile = 0; // index of the file the last Record named

@@ -80,18 +80,6 @@ void Tokenizer::SkipByteOrderMark() {
         inputNext += 3;
 }
 
-int Tokenizer::ReadByte() {
-    if (inputNext == inputEnd && !RefillInput())
-        return END_OF_INPUT;
-    return input[inputNext++];
-}
-
-int Tokenizer::PeekByte() {
-    if (inputNext == inputEnd && !RefillInput())
-        return END_OF_INPUT;
-    return input[inputNext];
-}
-
 bool Tokenizer::RefillInput() {
     if (!stream)
         return false;
@@ -103,27 +91,6 @@ bool Tokenizer::RefillInput() {
     if (echo && inputEnd > 0)
         echo->append(reinterpret_cast<const char*>(input.data()), inputEnd);
     return inputEnd > 0;
-}
-
-void Tokenizer::Step() {
-    // A line end belongs to the line it ends: the next line starts when the
-    // character after it is taken, so an error found at a line's end is
-    // reported on that line.
-    const bool leavingLineEnd = IsLineEnd(current);
-    current = lookahead;
-    if (current == END_OF_INPUT)
-        return;
-    lookahead = ReadByte();
-    // CR LF is one line end, the LF. A lone CR (a file with CR-only line
-    // ends) is a line end of its own: dropping it would join two lines.
-    if (lookahead == '\r' && PeekByte() == '\n')
-        lookahead = ReadByte();
-    if (leavingLineEnd) {
-        ++line;
-        column = 2;
-    } else {
-        ++column;
-    }
 }
 
 void Tokenizer::SkipOrdinaryBytes() {

@@ -104,7 +104,27 @@ public:
 protected:
     // Moves one character on: current takes the lookahead, a new lookahead is
     // read (a CR read before an LF is replaced by the LF), and line/column move.
-    void Step();
+    // Inline: it runs for most characters of a source.
+    void Step() {
+        // A line end belongs to the line it ends: the next line starts when
+        // the character after it is taken, so an error found at a line's end
+        // is reported on that line.
+        const bool leavingLineEnd = current == '\n' || current == '\r';
+        current = lookahead;
+        if (current == END_OF_INPUT)
+            return;
+        lookahead = ReadByte();
+        // CR LF is one line end, the LF. A lone CR (a file with CR-only line
+        // ends) is a line end of its own: dropping it would join two lines.
+        if (lookahead == '\r' && PeekByte() == '\n')
+            lookahead = ReadByte();
+        if (leavingLineEnd) {
+            ++line;
+            column = 2;
+        } else {
+            ++column;
+        }
+    }
     // Moves on as Step would, over the buffered bytes up to the next line end
     // at one go; does nothing unless the current character and the lookahead
     // are both ordinary. Comments are skipped so rather than a Step a byte.
@@ -133,8 +153,17 @@ private:
     void SkipByteOrderMark();
     // How many buffered bytes from the next unread one on satisfy `keep`.
     template <typename Keep> size_t BufferedRun(Keep keep) const;
-    int ReadByte();
-    int PeekByte(); // the byte ReadByte would return, left unread
+    int ReadByte() {
+        if (inputNext == inputEnd && !RefillInput())
+            return END_OF_INPUT;
+        return input[inputNext++];
+    }
+    // The byte ReadByte would return, left unread.
+    int PeekByte() {
+        if (inputNext == inputEnd && !RefillInput())
+            return END_OF_INPUT;
+        return input[inputNext];
+    }
     bool RefillInput();
     int ScanWhitespace();
     int ScanQuotedString();
