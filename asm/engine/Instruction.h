@@ -40,6 +40,7 @@ public:
     bool hasSource;
     bool writesResult;
     bool forceImmediate;
+    bool jumpsToSource; // the source operand is the jump's target
 
 private:
     // The condition named by DefaultPrecondition(), looked up on first use:

@@ -12,14 +12,6 @@ namespace {
 // The instructions whose source operand is where they jump to.
 const char* const jumpMnemonics[] = {"jmp", "djnz", "tjz", "tjnz", "jmpret"};
 
-bool Jumps(const Instruction& instruction) {
-    for (const char* mnemonic : jumpMnemonics) {
-        if (instruction.mnemonic == mnemonic)
-            return true;
-    }
-    return false;
-}
-
 // The label the whole source operand names (`loop` or `:loop`), or null.
 const SymbolTable::Symbol* NamedLabel(Assembler& assembler, const TokenStream& source) {
     const TokenStream::Token* first = source.At(0);
@@ -42,9 +34,17 @@ const SymbolTable::Symbol* NamedLabel(Assembler& assembler, const TokenStream& s
 
 } // namespace
 
+bool JumpsToSource(const std::string& mnemonic) {
+    for (const char* jump : jumpMnemonics) {
+        if (mnemonic == jump)
+            return true;
+    }
+    return false;
+}
+
 void WarnJumpThroughCodeLabel(Assembler& assembler, const AsmLine& line,
                               const Instruction& instruction) {
-    if (line.immediate || !Jumps(instruction))
+    if (line.immediate || !instruction.jumpsToSource)
         return;
     const SymbolTable::Symbol* label = NamedLabel(assembler, line.source);
     if (!label || !assembler.IsInstructionAt(static_cast<uint32_t>(label->value.integer)))

@@ -8,5 +8,10 @@ class Assembler;
 class Instruction;
 struct AsmLine;
 
+#include <string>
+
+// True for the instructions whose source operand is where they jump to.
+bool JumpsToSource(const std::string& mnemonic);
+
 void WarnJumpThroughCodeLabel(Assembler& assembler, const AsmLine& line,
                               const Instruction& instruction);

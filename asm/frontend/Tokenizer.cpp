@@ -144,6 +144,8 @@ int Tokenizer::NextToken() {
     // means nothing is left to scan.
     if (!stream || lookahead == END_OF_INPUT)
         return TOKEN_EOF;
+    if (!charClassesValid || charClassKey != CharClassKey())
+        BuildCharClasses();
     MarkTokenStart();
     if (IsBlank(lookahead))
         return ScanWhitespace();

@@ -172,11 +172,10 @@ private:
     int ScanWord();
     int ScanDigits(int radix);
     // Character classes, by byte: a word goes on over WORD_CHAR, a number
-    // stops before ENDS_NUMBER. Built from ClassifyChar on first need.
+    // stops before ENDS_NUMBER. Built from ClassifyChar, and built again
+    // when what it depends on changes (checked once per token).
     enum CharClass : uint8_t { WORD_CHAR = 1, ENDS_NUMBER = 2 };
-    uint8_t ClassOf(int ch) {
-        if (!charClassesValid || charClassKey != CharClassKey())
-            BuildCharClasses();
+    uint8_t ClassOf(int ch) const {
         return ch == END_OF_INPUT ? uint8_t{ENDS_NUMBER}
                                   : charClasses[static_cast<unsigned char>(ch)];
     }
