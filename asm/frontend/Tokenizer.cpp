@@ -159,7 +159,7 @@ int Tokenizer::NextToken() {
     int kind = ParseNumber();
     if (kind != TOKEN_UNKNOWN)
         return kind;
-    kind = ClassifyChar(current);
+    kind = charKinds[static_cast<unsigned char>(current)]; // ClassifyChar(current), cached
     if (kind != TOKEN_UNKNOWN)
         return kind; // one-character tokens carry no value
     return ScanWord();
@@ -307,7 +307,8 @@ int Tokenizer::ScanWord() {
 
 void Tokenizer::BuildCharClasses() {
     for (int ch = 0; ch < 256; ++ch) {
-        const bool classified = ClassifyChar(ch) != TOKEN_UNKNOWN;
+        charKinds[ch] = ClassifyChar(ch);
+        const bool classified = charKinds[ch] != TOKEN_UNKNOWN;
         const bool separator = IsSeparator(ch);
         // A quote opens the next token: "it's" gives the string it, the word
         // s and a new string. A number goes on over it (and reports it).

@@ -60,6 +60,8 @@ public:
     // Skips a comment starting at the current character; 0 at end of input.
     virtual int SkipComment();
     // Kind of a one-character token, or TOKEN_UNKNOWN for a word character.
+    // It depends on the character and CharClassKey() only: the scan reads
+    // it from a table built from it.
     virtual int ClassifyChar(int ch) const;
     // Kind of the word in `word` (interned in value.chars, value.type
     // VALUE_NONE), or TOKEN_UNKNOWN; a keyword kind whose text the parser
@@ -184,6 +186,7 @@ private:
     // `word` (up to its limit): as Step and an append per character would.
     void TakeWordChars();
     uint8_t charClasses[256] = {};
+    int32_t charKinds[256] = {}; // ClassifyChar of each byte
     bool charClassesValid = false;
     const void* charClassKey = nullptr;
     void Report(DiagnosticSeverity severity, const std::string& text);
