@@ -12,6 +12,32 @@ namespace {
 class Pool {
 public:
     const char* Intern(const char* data, size_t length) {
+        // Most words are short and repeat (mnemonics, registers): those of
+        // eight bytes or fewer are found again by their bytes as one number.
+        uint64_t key = 0;
+        Recent* recent = nullptr;
+        if (length <= 8) {
+            std::memcpy(&key, data, length);
+            recent = &recents[((key ^ length) * 0x9E3779B97F4A7C15ull) >> (64 - RECENT_BITS)];
+            if (recent->text && recent->key == key && recent->length == length)
+                return recent->text;
+        }
+        const char* text = Find(data, length);
+        if (recent)
+            *recent = Recent{key, length, text};
+        return text;
+    }
+
+private:
+    struct Recent {
+        uint64_t key;
+        size_t length;
+        const char* text;
+    };
+    static constexpr int RECENT_BITS = 8;
+    Recent recents[1 << RECENT_BITS] = {};
+
+    const char* Find(const char* data, size_t length) {
         const uint32_t hash = Hash(data, length);
         if ((count + 1) * 2 > slots.size())
             Grow();
@@ -27,6 +53,7 @@ public:
         return slots[at];
     }
 
+public:
     void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
 
     static constexpr size_t SLOTS = TextPool::SLOT_COUNT * sizeof(void*);
