@@ -1,7 +1,12 @@
 #include "asm/frontend/SlabAllocator.h"
 
+#include <cstdlib>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -9,6 +14,11 @@ namespace {
 constexpr size_t GRAIN = 8;           // sizes are rounded up to this
 constexpr size_t LARGEST_SLAB = 2048; // larger records come from the heap
 constexpr size_t CHUNK = 256 * 1024;
+// After this many bytes of small chunks, chunks are one huge page each (on
+// Linux, where the kernel takes the advice): a large source then takes its
+// memory in a few hundred page faults instead of one per 4 KB.
+constexpr size_t HUGE_CHUNK = 2 * 1024 * 1024;
+constexpr size_t SMALL_CHUNKS_TOTAL = 2 * 1024 * 1024;
 
 class Slabs {
 public:
@@ -27,8 +37,7 @@ public:
             // feeds the free list of its own size instead of being lost.
             if (chunkLeft >= GRAIN)
                 Release(chunkNext, chunkLeft);
-            chunkNext = static_cast<char*>(::operator new(CHUNK));
-            chunkLeft = CHUNK;
+            NewChunk();
         }
         void* storage = chunkNext;
         chunkNext += size;
@@ -48,6 +57,25 @@ public:
     }
 
 private:
+    void NewChunk() {
+#if defined(__linux__)
+        if (smallChunksTaken >= SMALL_CHUNKS_TOTAL) {
+            void* chunk = std::aligned_alloc(HUGE_CHUNK, HUGE_CHUNK);
+            if (!chunk)
+                throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+            madvise(chunk, HUGE_CHUNK, MADV_HUGEPAGE); // advice only: failure changes nothing
+#endif
+            chunkNext = static_cast<char*>(chunk);
+            chunkLeft = HUGE_CHUNK;
+            return;
+        }
+#endif
+        chunkNext = static_cast<char*>(::operator new(CHUNK));
+        chunkLeft = CHUNK;
+        smallChunksTaken += CHUNK;
+    }
+
     struct FreeBlock {
         FreeBlock* next;
     };
@@ -58,6 +86,7 @@ private:
     FreeBlock* freeLists[LARGEST_SLAB / GRAIN + 1] = {};
     char* chunkNext = nullptr;
     size_t chunkLeft = 0;
+    size_t smallChunksTaken = 0;
 };
 
 // Never destroyed: records may be released by destructors of objects
