@@ -185,6 +185,10 @@ void Assembler::ReportExpected(int kindFound, int line, int column, const char* 
 void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
     if (!line)
         return;
+    // Its tokens are complete: kept without room to grow.
+    line->dest.Seal();
+    line->source.Seal();
+    line->operands.Seal();
     if (IsRecording()) {
         AsmBlock* block = openBlocks.back();
         if (block->owner == line.get())

@@ -113,8 +113,7 @@ void Release(void* storage, size_t bytes) {
     if (!storage)
         return;
 #ifdef COGFORGE_FREE_AT_EXIT
-    (void)bytes;
-    ::operator delete(storage);
+    ::operator delete(storage, bytes); // sized: the sanitizer checks the size matches
 #else
     TheSlabs().Release(storage, bytes);
 #endif

@@ -11,6 +11,7 @@ static_assert(std::is_trivially_copyable<TokenStream::Token>::value,
 static_assert(sizeof(TokenStream::Token) == 24, "a token packs into the value's padding");
 
 uint32_t TokenStream::CapacityFor(uint32_t count) {
+    // 0 as well: an empty block holds one.
     uint32_t capacity = 1;
     while (capacity < count)
         capacity *= 2;
@@ -21,19 +22,20 @@ TokenStream::Header* TokenStream::NewBlock(uint32_t capacity) {
     void* storage = SlabAllocator::Allocate(sizeof(Header) + capacity * sizeof(Token));
     Header* header = static_cast<Header*>(storage);
     header->count = 0;
+    header->exact = 0;
     header->cursor = -1;
     return header;
 }
 
 void TokenStream::FreeBlock(Header* header) {
     if (header)
-        SlabAllocator::Release(header, sizeof(Header) + CapacityFor(header->count) * sizeof(Token));
+        SlabAllocator::Release(header, sizeof(Header) + CapacityOf(header) * sizeof(Token));
 }
 
 TokenStream::TokenStream(const TokenStream& other) {
     if (!other.block)
         return;
-    block = NewBlock(CapacityFor(other.block->count));
+    block = NewBlock(CapacityOf(other.block));
     *block = *other.block;
     std::memcpy(Tokens(), other.Tokens(), other.block->count * sizeof(Token));
 }
@@ -60,28 +62,14 @@ void TokenStream::Release() {
     block = nullptr;
 }
 
-void TokenStream::Resize(uint32_t capacity) {
-    Header* resized = NewBlock(capacity);
-    if (block) {
-        *resized = *block;
-        std::memcpy(reinterpret_cast<Token*>(resized + 1), Tokens(), block->count * sizeof(Token));
-        FreeBlock(block);
-    }
-    block = resized;
-}
-
-void TokenStream::ShrinkToFit() {
-    const uint32_t count = block->count;
-    if (count > 0 && CapacityFor(count) < CapacityFor(count + 1)) {
-        // The block was sized for one token more: move to the smaller size.
-        block->count = count + 1; // as it was allocated
-        Header* smaller = NewBlock(CapacityFor(count));
-        *smaller = *block;
-        smaller->count = count;
-        std::memcpy(reinterpret_cast<Token*>(smaller + 1), Tokens(), count * sizeof(Token));
-        FreeBlock(block);
-        block = smaller;
-    }
+void TokenStream::Move(uint32_t count, uint32_t capacity, bool exact) {
+    Header* moved = NewBlock(capacity);
+    moved->count = count;
+    moved->exact = exact ? 1 : 0;
+    moved->cursor = block->cursor;
+    std::memcpy(reinterpret_cast<Token*>(moved + 1), Tokens(), count * sizeof(Token));
+    FreeBlock(block); // its header still tells the size it was taken with
+    block = moved;
 }
 
 bool TokenStream::Add(int kind, const Value& value, int line, int column) {
@@ -97,9 +85,9 @@ bool TokenStream::Add(int kind, const Value& value, int line, int column) {
     }
     const uint32_t size = static_cast<uint32_t>(count);
     if (!block)
-        Resize(1);
-    else if (size > 0 && CapacityFor(size) == size)
-        Resize(size * 2);
+        block = NewBlock(1);
+    else if (size == CapacityOf(block))
+        Move(size, CapacityFor(size + 1), false);
     Token& token = Tokens()[size];
     token.kind = kind;
     token.value() = value;
@@ -114,10 +102,17 @@ void TokenStream::RemoveAt(int index) {
     if (index < 0 || index >= Count())
         return;
     Token* tokens = Tokens();
+    const uint32_t count = block->count - 1;
     std::memmove(tokens + index, tokens + index + 1,
-                 (block->count - static_cast<uint32_t>(index) - 1) * sizeof(Token));
-    --block->count;
-    ShrinkToFit();
+                 (count - static_cast<uint32_t>(index)) * sizeof(Token));
+    // The block keeps the size its header gives: a smaller one when that
+    // changes with the count (an empty stream keeps a block of one).
+    if (block->exact)
+        Move(count, count == 0 ? 1 : count, count != 0 && CapacityFor(count) != count);
+    else if (CapacityFor(count) != CapacityFor(count + 1))
+        Move(count, CapacityFor(count), false);
+    else
+        block->count = count;
 }
 
 void TokenStream::TrimWhitespace() {
@@ -129,6 +124,14 @@ void TokenStream::TrimWhitespace() {
         RemoveAt(Count() - 1);
     if (Count() > 0)
         block->cursor = -1;
+}
+
+void TokenStream::Seal() {
+    if (!block || block->exact || block->count == 0)
+        return;
+    const uint32_t count = block->count;
+    if (CapacityFor(count) != count)
+        Move(count, count, true);
 }
 
 void TokenStream::Clear() {

@@ -3,8 +3,8 @@
 // A re-readable sequence of tokens with a cursor. Lines keep their operands in
 // token streams so that pass 2 and macro expansion can read them again.
 // A stream is one pointer: its count, cursor and tokens share one block,
-// taken on the first Add (most streams of a line stay empty) and sized to a
-// power of two of tokens.
+// taken on the first Add (most streams of a line stay empty), sized to a
+// power of two of tokens while it grows and to its tokens once sealed.
 
 #include <cstdint>
 
@@ -40,6 +40,9 @@ public:
     void RemoveAt(int index);
     // Drops a leading and a trailing white-space token, then rewinds.
     void TrimWhitespace();
+    // Gives back the room past the last token (a later Add grows the block
+    // again): for a stream that is complete, such as a placed line's.
+    void Seal();
     void Clear();
     void Rewind() { SetCursor(-1); }
 
@@ -81,18 +84,21 @@ public:
 
 private:
     struct Header {
-        uint32_t count;
+        uint32_t count : 31;
+        uint32_t exact : 1; // sized to count by Seal, else to CapacityFor(count)
         int32_t cursor;
     };
-    // Tokens a block of `count` holds: the power of two at or above it.
+    // Tokens a growing block of `count` holds: the power of two at or above it.
     static uint32_t CapacityFor(uint32_t count);
+    static uint32_t CapacityOf(const Header* header) {
+        return header->exact ? header->count : CapacityFor(header->count);
+    }
     static Header* NewBlock(uint32_t capacity);
     static void FreeBlock(Header* header);
     Token* Tokens() const { return reinterpret_cast<Token*>(block + 1); }
-    // Moves the tokens into a block for `capacity`.
-    void Resize(uint32_t capacity);
-    // After the count dropped by one: a smaller block when it fits one.
-    void ShrinkToFit();
+    // Moves the first `count` tokens into a new block of `capacity` (exact:
+    // sized by Seal), keeping the cursor.
+    void Move(uint32_t count, uint32_t capacity, bool exact);
     void Release();
 
     Header* block = nullptr;

@@ -3,6 +3,8 @@
 #include "asm/frontend/TokenKind.h"
 #include "asm/frontend/TokenStream.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int PLUS = 19;
@@ -134,6 +136,51 @@ TEST(TokenStream, CopiesAreIndependent) {
     EXPECT_EQ(original.Count(), 2);
     EXPECT_EQ(original.Cursor(), 0);
     EXPECT_STREQ(original.CurrentString(), "name");
+}
+
+// Adds, removals, trims, seals and copies in a long mixed sequence keep the
+// tokens a plain list would hold, whatever block size each step leaves
+// (under the sanitizers every block is also freed with its own size).
+TEST(TokenStream, EveryEditKeepsTheTokensWhateverTheBlockSize) {
+    TokenStream stream;
+    std::vector<int> model; // the kinds, each token's column its serial
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t op = next(10);
+        if (op < 5) {
+            const int kind = next(4) == 0 ? TOKEN_WHITESPACE : TOKEN_INTEGER;
+            stream.SetCursor(stream.Count() - 1); // append, never overwrite
+            stream.Add(kind, Value::Int(step), 1, step);
+            model.push_back(step * 4 + (kind == TOKEN_WHITESPACE));
+        } else if (op < 7 && !model.empty()) {
+            const int index = static_cast<int>(next(static_cast<uint32_t>(model.size())));
+            stream.RemoveAt(index);
+            model.erase(model.begin() + index);
+        } else if (op == 7) {
+            stream.Seal();
+        } else if (op == 8) {
+            stream.TrimWhitespace();
+            if (!model.empty() && model.front() % 4 == 1)
+                model.erase(model.begin());
+            if (!model.empty() && model.back() % 4 == 1)
+                model.pop_back();
+        } else {
+            TokenStream copy(stream);
+            stream = copy;
+        }
+        std::vector<int> seen;
+        for (const TokenStream::Token& token : stream)
+            seen.push_back(token.column * 4 + (token.kind == TOKEN_WHITESPACE));
+        ASSERT_EQ(seen, model) << "after step " << step;
+        if (next(50) == 0) {
+            stream.Clear();
+            model.clear();
+        }
+    }
 }
 
 } // namespace
