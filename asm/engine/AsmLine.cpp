@@ -3,9 +3,25 @@
 #include "asm/engine/AsmBlock.h"
 
 void LineBlocks::push_back(std::unique_ptr<AsmBlock> block) {
-    if (!list)
-        list = std::make_unique<std::vector<std::unique_ptr<AsmBlock>>>();
-    list->push_back(std::move(block));
+    list.push_back(std::move(block));
+}
+
+LineExtras::LineExtras() = default;
+LineExtras::~LineExtras() = default;
+
+LineExtras& AsmLine::Extras() {
+    if (!extras)
+        extras = std::make_unique<LineExtras>();
+    return *extras;
+}
+
+void AsmLine::AddBlock(std::unique_ptr<AsmBlock> block) {
+    Extras().blocks.push_back(std::move(block));
+}
+
+const LineBlocks& AsmLine::Blocks() const {
+    static const LineBlocks none;
+    return extras ? extras->blocks : none;
 }
 
 AsmLine::AsmLine() = default;
@@ -13,13 +29,18 @@ AsmLine::AsmLine() = default;
 AsmLine::AsmLine(const AsmLine& other) : AsmLine(other, true) {}
 
 AsmLine::AsmLine(const AsmLine& other, bool copyTokens)
-    : lineNumber(other.lineNumber), sourceFile(other.sourceFile), sourceLine(other.sourceLine),
-      column(other.column), address(other.address), size(other.size),
+    : lineNumber(other.lineNumber), column(other.column), address(other.address), size(other.size),
       conditionBits(other.conditionBits), effectBits(other.effectBits), code(other.code),
       isLocalLabel(other.isLocalLabel), isMacroLocal(other.isMacroLocal),
       immediate(other.immediate), labelName(other.labelName), labelSymbol(other.labelSymbol),
-      labelTable(other.labelTable), instruction(other.instruction), directive(other.directive),
-      macro(other.macro), blockOwner(other.blockOwner) {
+      labelTable(other.labelTable), instruction(other.instruction), directive(other.directive) {
+    if (other.extras) { // the blocks stay with the line that opened them
+        extras = std::make_unique<LineExtras>();
+        extras->macro = other.extras->macro;
+        extras->blockOwner = other.extras->blockOwner;
+        extras->sourceFile = other.extras->sourceFile;
+        extras->sourceLine = other.extras->sourceLine;
+    }
     if (copyTokens) {
         dest = other.dest;
         source = other.source;

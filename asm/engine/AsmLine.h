@@ -21,19 +21,31 @@ struct AsmBlock;
 struct AsmMacro;
 struct Precondition;
 
-// The blocks a line opens (an `if` with an `else` opens two, most lines
-// none): one pointer in the line until the first is added.
+// The blocks a line opens (an `if` with an `else` opens two).
 class LineBlocks {
 public:
-    bool empty() const { return !list || list->empty(); }
-    size_t size() const { return list ? list->size() : 0; }
-    AsmBlock* operator[](size_t index) const { return (*list)[index].get(); }
-    AsmBlock* front() const { return empty() ? nullptr : (*list)[0].get(); }
-    AsmBlock* back() const { return empty() ? nullptr : list->back().get(); }
+    bool empty() const { return list.empty(); }
+    size_t size() const { return list.size(); }
+    AsmBlock* operator[](size_t index) const { return list[index].get(); }
+    AsmBlock* front() const { return empty() ? nullptr : list[0].get(); }
+    AsmBlock* back() const { return empty() ? nullptr : list.back().get(); }
     void push_back(std::unique_ptr<AsmBlock> block);
 
 private:
-    std::unique_ptr<std::vector<std::unique_ptr<AsmBlock>>> list;
+    std::vector<std::unique_ptr<AsmBlock>> list;
+};
+
+// What few lines have, kept apart so that every other line is smaller: the
+// macro a line uses, the block an `end` closes, the blocks a line opens and,
+// when a listing is made, where the line was read.
+struct LineExtras {
+    LineExtras();
+    ~LineExtras();
+    AsmMacro* macro = nullptr;
+    AsmLine* blockOwner = nullptr;
+    LineBlocks blocks;
+    int32_t sourceFile = -1;
+    int32_t sourceLine = 0;
 };
 
 struct AsmLine {
@@ -54,20 +66,34 @@ struct AsmLine {
     }
 
     bool HasLabel() const { return !labelName.empty(); }
+
+    // The macro instantiated by this line, or null.
+    AsmMacro* Macro() const { return extras ? extras->macro : nullptr; }
+    void SetMacro(AsmMacro* macro) { Extras().macro = macro; }
+    // On an `end` line: the line that opened its block, or null.
+    AsmLine* BlockOwner() const { return extras ? extras->blockOwner : nullptr; }
+    void SetBlockOwner(AsmLine* owner) { Extras().blockOwner = owner; }
+    // The blocks opened by this line.
+    const LineBlocks& Blocks() const;
+    void AddBlock(std::unique_ptr<AsmBlock> block);
+    // Where the line was read: the listing's number of the file (-1 when no
+    // listing is made) and the line of its first token; a copy keeps both.
+    int32_t SourceFile() const { return extras ? extras->sourceFile : -1; }
+    int32_t SourceLine() const { return extras ? extras->sourceLine : 0; }
+    void SetSource(int32_t file, int32_t line) {
+        Extras().sourceFile = file;
+        Extras().sourceLine = line;
+    }
     void SetLabelName(const std::string& name) {
         labelName.chars = name.empty() ? nullptr : TextPool::Intern(name.data(), name.size());
     }
 
     int32_t lineNumber = 0; // 0 for lines the driver makes itself
-    // Where the line was read: the listing's number of the file (-1 when no
-    // listing is made) and the line of its first token; a copy keeps both.
-    int32_t sourceFile = -1;
-    int32_t sourceLine = 0;
-    int32_t column = 0;   // column of the keyword or macro name (0: none)
-    int32_t context = -1; // the macro expansion or include it was placed in
-    uint32_t cogBase = 0; // the cog base when it was placed (pass 2: emitted)
-    uint32_t address = 0; // hub byte address, given when placed
-    uint32_t size = 0;    // bytes occupied; set by Parse before placing
+    int32_t column = 0;     // column of the keyword or macro name (0: none)
+    int32_t context = -1;   // the macro expansion or include it was placed in
+    uint32_t cogBase = 0;   // the cog base when it was placed (pass 2: emitted)
+    uint32_t address = 0;   // hub byte address, given when placed
+    uint32_t size = 0;      // bytes occupied; set by Parse before placing
     uint32_t conditionBits = 0;
     uint32_t effectBits = 0;
     uint32_t code = 0; // encoded instruction long
@@ -79,10 +105,11 @@ struct AsmLine {
     SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
     Instruction* instruction = nullptr;         // the keyword object when it is an Instruction
     Directive* directive = nullptr;             // the keyword object; shared, not owned
-    AsmMacro* macro = nullptr;                  // macro instantiated by this line
-    AsmLine* blockOwner = nullptr;              // on an `end` line: the line that opened its block
-    LineBlocks blocks;                          // blocks opened by this line
     TokenStream dest;
     TokenStream source;
-    TokenStream operands; // directive operands, macro arguments, file names
+    TokenStream operands;               // directive operands, macro arguments, file names
+    std::unique_ptr<LineExtras> extras; // made on first need
+
+private:
+    LineExtras& Extras();
 };

@@ -209,8 +209,8 @@ void Assembler::AddLine(std::unique_ptr<AsmLine> line) {
     lines.push_back(std::move(line));
     if (placed.directive)
         placed.directive->Place(*this, placed);
-    if (placed.macro)
-        placed.macro->Expand(*this, placed);
+    if (placed.Macro())
+        placed.Macro()->Expand(*this, placed);
     lineInHand = outer;
 }
 
@@ -269,7 +269,7 @@ SymbolTable* Assembler::LabelTableOf(const AsmLine& line) {
 int Assembler::OpenBlock(AsmLine& line, int firstKind) {
     auto block = std::make_unique<AsmBlock>(BLOCK_PLAIN, &line);
     openBlocks.push_back(block.get());
-    line.blocks.push_back(std::move(block));
+    line.AddBlock(std::move(block));
     return firstKind;
 }
 

@@ -488,8 +488,8 @@ void Assembler::DumpLineSummary(const AsmLine& line) const {
                     line.effectBits);
     else if (line.directive)
         std::printf(" Directive: %s", line.directive->Name());
-    if (line.macro)
-        std::printf(" Macro: %s", line.macro->MacroName());
+    if (line.Macro())
+        std::printf(" Macro: %s", line.Macro()->MacroName());
     std::printf("\n");
     if (line.labelSymbol && !line.labelSymbol->name.empty())
         std::printf("%s:\n", line.labelSymbol->name.c_str());

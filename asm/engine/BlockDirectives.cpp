@@ -36,18 +36,18 @@ public:
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override {
         int kind = BlockDirective::Parse(assembler, line, tokenizer, firstKind, globals);
-        if (line.blocks.empty() || !line.blocks.front())
+        if (line.Blocks().empty() || !line.Blocks().front())
             tokenizer.ReportErrorText("Internal Error: Messed up if block.");
         else
-            line.blocks.front()->kind = BLOCK_IF;
+            line.Blocks().front()->kind = BLOCK_IF;
         return kind;
     }
 
     void ExpandBlock(Assembler& assembler, AsmLine& owner) override {
-        if (!owner.blocks.empty() && Condition(assembler, owner))
-            assembler.ReplayBlock(*owner.blocks[0]);
-        else if (owner.blocks.size() >= 2)
-            assembler.ReplayBlock(*owner.blocks[1]);
+        if (!owner.Blocks().empty() && Condition(assembler, owner))
+            assembler.ReplayBlock(*owner.Blocks()[0]);
+        else if (owner.Blocks().size() >= 2)
+            assembler.ReplayBlock(*owner.Blocks()[1]);
     }
 
     bool Condition(Assembler& assembler, AsmLine& line) override {
@@ -108,17 +108,17 @@ public:
     int Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
               SymbolTable& globals) override {
         int kind = IfDirective::Parse(assembler, line, tokenizer, firstKind, globals);
-        if (line.blocks.empty() || !line.blocks.front())
+        if (line.Blocks().empty() || !line.Blocks().front())
             tokenizer.ReportErrorText("Internal Error: Messed up while block.");
         else
-            line.blocks.front()->kind = BLOCK_LOOP;
+            line.Blocks().front()->kind = BLOCK_LOOP;
         return kind;
     }
 
     // The condition is evaluated again after every replay, with the values
     // the replayed lines have set.
     void ExpandBlock(Assembler& assembler, AsmLine& owner) override {
-        if (owner.blocks.empty())
+        if (owner.Blocks().empty())
             return;
         int repetitions = 0;
         while (!ExpansionGuard::Aborted() && !assembler.ExpansionBudgetSpent() &&
@@ -133,7 +133,7 @@ public:
             // A repetition costs a condition even when its body is empty.
             if (!assembler.ChargeExpansion(owner))
                 return;
-            assembler.ReplayBlock(*owner.blocks[0]);
+            assembler.ReplayBlock(*owner.Blocks()[0]);
         }
     }
 };
@@ -160,8 +160,8 @@ public:
             return firstKind;
         }
         firstPart->open = false;
-        owner->blocks.push_back(std::make_unique<AsmBlock>(BLOCK_ELSE, owner));
-        assembler.PushBlock(owner->blocks.back());
+        owner->AddBlock(std::make_unique<AsmBlock>(BLOCK_ELSE, owner));
+        assembler.PushBlock(owner->Blocks().back());
         if (line.labelSymbol && line.HasLabel())
             globals.Remove(line.labelName.c_str());
         line.directive = nullptr;
@@ -193,16 +193,16 @@ public:
             return firstKind;
         }
         block->open = false;
-        line.blockOwner = block->owner;
+        line.SetBlockOwner(block->owner);
         return firstKind;
     }
 
     // A label on the `end` line is already defined: it marks where the
     // chosen lines begin.
     bool Place(Assembler& assembler, AsmLine& line) override {
-        if (!line.blockOwner)
+        if (!line.BlockOwner())
             return false;
-        BlockDirective* opener = BlockDirectiveOf(line.blockOwner);
+        BlockDirective* opener = BlockDirectiveOf(line.BlockOwner());
         if (!opener) {
             assembler.ReportErrorText(line.lineNumber, 0, "Invalid start of block directive");
             return false;
@@ -214,7 +214,7 @@ public:
                                       ExpansionGuard::MAX_NESTING);
         if (!guard.Entered())
             return false;
-        opener->ExpandBlock(assembler, *line.blockOwner);
+        opener->ExpandBlock(assembler, *line.BlockOwner());
         return true;
     }
 };

@@ -86,8 +86,8 @@ bool Assembler::ParseLine() {
 
     auto line = std::make_unique<AsmLine>();
     line->lineNumber = tokenizer->line;
-    line->sourceLine = firstLine;
-    line->sourceFile = listing ? listing->CurrentFile() : -1;
+    if (listing)
+        line->SetSource(listing->CurrentFile(), firstLine);
     line->labelTable = label.table;
     if (!label.name.empty()) {
         line->SetLabelName(label.name);
@@ -174,11 +174,12 @@ int Assembler::ParseMacroUse(AsmLine& line) {
     }
     AsmLine* definition = symbol->line;
     // Only macro definitions open blocks of the macro kind.
-    if (!definition || definition->blocks.empty() || definition->blocks[0]->kind != BLOCK_MACRO) {
+    if (!definition || definition->Blocks().empty() ||
+        definition->Blocks()[0]->kind != BLOCK_MACRO) {
         tokenizer->ReportErrorText("Invalid macro definition");
         return SkipLine(TOKEN_UNKNOWN);
     }
-    line.macro = static_cast<AsmMacro*>(definition->blocks[0]);
+    line.SetMacro(static_cast<AsmMacro*>(definition->Blocks()[0]));
     RefuseCondition();
     return CollectRest(NextNonWhitespace(*tokenizer), line.operands);
 }

@@ -190,9 +190,9 @@ int32_t Listing::BeginFile(const std::string& name, bool inExpansion) {
     File file;
     file.name = name;
     file.listedAlone = !inExpansion;
-    if (lastPlaced && lastPlaced->sourceFile >= 0) {
-        file.parentFile = lastPlaced->sourceFile;
-        file.parentLine = lastPlaced->sourceLine;
+    if (lastPlaced && lastPlaced->SourceFile() >= 0) {
+        file.parentFile = lastPlaced->SourceFile();
+        file.parentLine = lastPlaced->SourceLine();
     }
     files.push_back(file);
     const int32_t number = static_cast<int32_t>(files.size()) - 1;
@@ -211,7 +211,7 @@ std::string* Listing::CurrentText() {
 
 void Listing::Placed(const AsmLine& line, const AsmLine* owner, int32_t depth) {
     lastPlaced = &line;
-    if (line.sourceFile < 0)
+    if (line.SourceFile() < 0)
         return; // the driver's own lines (pushfn, popfn)
     Entry entry;
     entry.line = &line;
@@ -273,20 +273,20 @@ void Listing::ListExpansion(std::string& out, const Index& index, const AsmLine*
         return;
     // Body lines may come from another file (a macro defined in an included
     // file, an include inside the body): each switch is named.
-    int32_t shownFile = owner->sourceFile;
+    int32_t shownFile = owner->SourceFile();
     for (size_t number : found->second) {
         const Entry& entry = entries[number];
-        const int32_t file = entry.line->sourceFile;
+        const int32_t file = entry.line->SourceFile();
         if (file != shownFile) {
             out += "==== " + files[file].name + "\n";
             shownFile = file;
         }
         const std::string indent(2 * static_cast<size_t>(std::max(0, entry.depth - 1)), ' ');
-        ListEntry(out, entry, entry.line->sourceLine,
-                  indent + LineText(file, entry.line->sourceLine), '+');
+        ListEntry(out, entry, entry.line->SourceLine(),
+                  indent + LineText(file, entry.line->SourceLine()), '+');
     }
-    if (shownFile != owner->sourceFile)
-        out += "==== " + files[owner->sourceFile].name + "\n";
+    if (shownFile != owner->SourceFile())
+        out += "==== " + files[owner->SourceFile()].name + "\n";
 }
 
 void Listing::ListFile(std::string& out, const Index& index, int32_t file) const {
@@ -328,8 +328,8 @@ std::string Listing::Text(const SymbolTable& symbols) const {
         if (entry.owner) {
             index.expansionOf[entry.owner].push_back(number);
         } else {
-            index.entriesAt[{entry.line->sourceFile, entry.line->sourceLine}].push_back(number);
-            reach(entry.line->sourceFile, entry.line->sourceLine);
+            index.entriesAt[{entry.line->SourceFile(), entry.line->SourceLine()}].push_back(number);
+            reach(entry.line->SourceFile(), entry.line->SourceLine());
         }
     }
     for (int32_t file = 0; file < static_cast<int32_t>(files.size()); ++file) {

@@ -86,7 +86,7 @@ public:
             return kind;
         }
         AsmMacro* body = macro.get();
-        line.blocks.push_back(std::move(macro));
+        line.AddBlock(std::move(macro));
         assembler.PushBlock(body);
         return kind;
     }

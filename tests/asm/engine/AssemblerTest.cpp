@@ -268,7 +268,7 @@ TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
     EXPECT_EQ(nullptr, assembler.symbols.Find("inside"));
     EXPECT_EQ(0x20u, assembler.address);
 
-    AsmBlock& block = *owner->blocks[0];
+    AsmBlock& block = *owner->Blocks()[0];
     EXPECT_EQ(1u, block.lines.size());
     assembler.openBlocks.pop_back();
     block.open = false;
@@ -292,7 +292,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     line.operands.Add(TOKEN_INTEGER, Value::Int(5), 7, 9);
     line.operands.Add(TOKEN_LIST_SEPARATOR, Value::None(), 7, 10);
     line.operands.SetCursor(0);
-    line.blocks.push_back(std::make_unique<AsmBlock>(BLOCK_IF, &line));
+    line.AddBlock(std::make_unique<AsmBlock>(BLOCK_IF, &line));
 
     AsmLine copy(line);
     EXPECT_EQ(7, copy.lineNumber);
@@ -300,7 +300,7 @@ TEST(AsmLine, CopyKeepsParsedFieldsButNoBlocksOrPrecondition) {
     EXPECT_EQ("here", copy.labelName.str());
     EXPECT_EQ(0xA0BC0604u, copy.code);
     EXPECT_EQ(&testData, copy.directive);
-    EXPECT_TRUE(copy.blocks.empty());
+    EXPECT_TRUE(copy.Blocks().empty());
     ASSERT_EQ(2, copy.operands.Count());
     EXPECT_EQ(0, copy.operands.Cursor());
     EXPECT_EQ(TOKEN_LIST_SEPARATOR, copy.operands.Next());
