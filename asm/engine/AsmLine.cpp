@@ -1,6 +1,7 @@
 #include "asm/engine/AsmLine.h"
 
 #include "asm/engine/AsmBlock.h"
+#include "asm/engine/Directive.h"
 
 void LineBlocks::push_back(std::unique_ptr<AsmBlock> block) {
     list.push_back(std::move(block));
@@ -19,6 +20,16 @@ void AsmLine::AddBlock(std::unique_ptr<AsmBlock> block) {
     Extras().blocks.push_back(std::move(block));
 }
 
+void AsmLine::SetLabelTable(SymbolTable* table) {
+    labelInGlobals = table && !table->HoldsLocals();
+    if (extras || (table && !labelInGlobals))
+        Extras().labelTable = labelInGlobals ? nullptr : table;
+}
+
+Instruction* AsmLine::AsInstruction() const {
+    return directive ? directive->AsInstruction() : nullptr;
+}
+
 const LineBlocks& AsmLine::Blocks() const {
     static const LineBlocks none;
     return extras ? extras->blocks : none;
@@ -32,10 +43,11 @@ AsmLine::AsmLine(const AsmLine& other, bool copyTokens)
     : lineNumber(other.lineNumber), column(other.column), address(other.address), size(other.size),
       conditionBits(other.conditionBits), effectBits(other.effectBits), code(other.code),
       isLocalLabel(other.isLocalLabel), isMacroLocal(other.isMacroLocal),
-      immediate(other.immediate), labelName(other.labelName), labelSymbol(other.labelSymbol),
-      labelTable(other.labelTable), instruction(other.instruction), directive(other.directive) {
+      immediate(other.immediate), labelInGlobals(other.labelInGlobals), labelName(other.labelName),
+      labelSymbol(other.labelSymbol), directive(other.directive) {
     if (other.extras) { // the blocks stay with the line that opened them
         extras = std::make_unique<LineExtras>();
+        extras->labelTable = other.extras->labelTable;
         extras->macro = other.extras->macro;
         extras->blockOwner = other.extras->blockOwner;
         extras->sourceFile = other.extras->sourceFile;

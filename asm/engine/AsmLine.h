@@ -36,11 +36,12 @@ private:
 };
 
 // What few lines have, kept apart so that every other line is smaller: the
-// macro a line uses, the block an `end` closes, the blocks a line opens and,
-// when a listing is made, where the line was read.
+// table of a local label, the macro a line uses, the block an `end` closes, the blocks a line opens
+// and, when a listing is made, where the line was read.
 struct LineExtras {
     LineExtras();
     ~LineExtras();
+    SymbolTable* labelTable = nullptr;
     AsmMacro* macro = nullptr;
     AsmLine* blockOwner = nullptr;
     LineBlocks blocks;
@@ -67,6 +68,17 @@ struct AsmLine {
 
     bool HasLabel() const { return !labelName.empty(); }
 
+    // The keyword object when it is an Instruction, or null.
+    Instruction* AsInstruction() const;
+    // The table the label goes to (`globals`, or a global label's locals),
+    // or null when not known yet (a local label recorded in a block: its
+    // global label is known when the line is placed).
+    SymbolTable* LabelTable(SymbolTable* globals) const {
+        return labelInGlobals ? globals : extras ? extras->labelTable : nullptr;
+    }
+    // Any table but a locals table means the globals: most labels are
+    // global and need no room in the line for it.
+    void SetLabelTable(SymbolTable* table);
     // The macro instantiated by this line, or null.
     AsmMacro* Macro() const { return extras ? extras->macro : nullptr; }
     void SetMacro(AsmMacro* macro) { Extras().macro = macro; }
@@ -100,10 +112,9 @@ struct AsmLine {
     bool isLocalLabel = false;
     bool isMacroLocal = false;                  // the label is a macro's `local` name
     bool immediate = false;                     // the source operand was written with '#'
+    bool labelInGlobals = false;                // see LabelTable
     Text labelName{nullptr};                    // none: no label (SetLabelName sets it)
     SymbolTable::Symbol* labelSymbol = nullptr; // made when the line is placed
-    SymbolTable* labelTable = nullptr;          // globals, or the current label's locals
-    Instruction* instruction = nullptr;         // the keyword object when it is an Instruction
     Directive* directive = nullptr;             // the keyword object; shared, not owned
     TokenStream dest;
     TokenStream source;

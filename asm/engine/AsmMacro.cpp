@@ -112,9 +112,9 @@ std::unique_ptr<AsmLine> ExpansionCopy(Assembler& assembler, const AsmLine& reco
                      expansion->localNames);
     SubstituteTokens(recorded.source, copy->source, expansion->arguments, expansion->localNames);
     SubstituteTokens(recorded.dest, copy->dest, expansion->arguments, expansion->localNames);
-    if (copy->instruction)
+    if (copy->AsInstruction())
         ApplyImmediateArgument(assembler, *copy,
-                               recorded.immediate && !copy->instruction->forceImmediate);
+                               recorded.immediate && !copy->AsInstruction()->forceImmediate);
     if (copy->HasLabel()) {
         auto local = expansion->localNames.find(copy->labelName.str());
         if (local != expansion->localNames.end()) {
@@ -198,7 +198,9 @@ bool AsmMacro::Expand(Assembler& assembler, AsmLine& line) {
     }
 
     LocalNameMap localMap;
-    SymbolTable* table = line.labelTable ? line.labelTable : &assembler.symbols;
+    SymbolTable* table = line.LabelTable(&assembler.symbols);
+    if (!table)
+        table = &assembler.symbols;
     for (const std::string& name : localNames) {
         std::string unique = table->UniqueName(name.c_str());
         if (unique.empty()) {

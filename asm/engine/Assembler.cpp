@@ -221,7 +221,7 @@ void Assembler::PlaceLine(AsmLine& line) {
         address += line.size;
     SymbolTable* table = line.HasLabel() ? LabelTableOf(line) : nullptr;
     if (table) {
-        line.labelTable = table;
+        line.SetLabelTable(table);
         SymbolTable::Symbol* existing = table->FindInterned(line.labelName.chars);
         // A variable keeps its value: `set` on this line (or an earlier one)
         // owns it. A constant named by a `set` line stays a constant too:
@@ -253,8 +253,8 @@ bool Assembler::IsDuplicateLabel(const AsmLine& line, const SymbolTable::Symbol*
 }
 
 SymbolTable* Assembler::LabelTableOf(const AsmLine& line) {
-    if (line.labelTable)
-        return line.labelTable;
+    if (SymbolTable* table = line.LabelTable(&symbols))
+        return table;
     if (!line.isLocalLabel)
         return &symbols;
     // A local label recorded in a block belongs to the global label placed

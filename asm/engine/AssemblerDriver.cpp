@@ -236,7 +236,7 @@ void Assembler::Pass2() {
 bool Assembler::IsInstructionAt(uint32_t hubAddress) {
     if (!instructionAddressesKnown) {
         for (const auto& line : lines) {
-            if (line->instruction && line->size > 0)
+            if (line->AsInstruction() && line->size > 0)
                 instructionAddresses.insert(line->address);
         }
         instructionAddressesKnown = true;
@@ -317,9 +317,8 @@ void Assembler::CheckOverwrite(const AsmLine& line) {
 
 std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {
     auto line = std::make_unique<AsmLine>();
-    line->labelTable = &symbols;
+    line->SetLabelTable(&symbols);
     line->directive = KeywordTable::Find(keyword);
-    line->instruction = line->directive ? line->directive->AsInstruction() : nullptr;
     return line;
 }
 
@@ -483,8 +482,8 @@ void Assembler::DumpLines() const {
 void Assembler::DumpLineSummary(const AsmLine& line) const {
     std::printf("L: %04d A: $%08x (%d)", line.lineNumber, line.address,
                 static_cast<int>(line.size));
-    if (line.instruction)
-        std::printf(" C: $%08x O: $%08x E: $%08x", line.conditionBits, line.instruction->opcode,
+    if (line.AsInstruction())
+        std::printf(" C: $%08x O: $%08x E: $%08x", line.conditionBits, line.AsInstruction()->opcode,
                     line.effectBits);
     else if (line.directive)
         std::printf(" Directive: %s", line.directive->Name());
@@ -493,8 +492,9 @@ void Assembler::DumpLineSummary(const AsmLine& line) const {
     std::printf("\n");
     if (line.labelSymbol && !line.labelSymbol->name.empty())
         std::printf("%s:\n", line.labelSymbol->name.c_str());
-    if (line.instruction)
-        std::printf("   Instruction: %s ($%08x)\n", line.instruction->mnemonic.c_str(), line.code);
+    if (line.AsInstruction())
+        std::printf("   Instruction: %s ($%08x)\n", line.AsInstruction()->mnemonic.c_str(),
+                    line.code);
 }
 
 void Assembler::DumpLineStreams(const AsmLine& line) const {

@@ -165,7 +165,6 @@ public:
         if (line.labelSymbol && line.HasLabel())
             globals.Remove(line.labelName.c_str());
         line.directive = nullptr;
-        line.instruction = nullptr;
         line.labelSymbol = nullptr;
         return firstKind;
     }

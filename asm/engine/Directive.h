@@ -42,9 +42,12 @@ public:
 
     // The object as an instruction, or nullptr: asked for every line, where
     // a dynamic_cast would cost more than the rest of the keyword look-up.
-    virtual Instruction* AsInstruction() { return nullptr; }
+    Instruction* AsInstruction() const { return asInstruction; }
 
     const char* Name() const { return name.c_str(); }
 
     std::string name; // lower case
+
+protected:
+    Instruction* asInstruction = nullptr; // set by the Instruction constructor
 };

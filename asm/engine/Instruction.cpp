@@ -168,7 +168,9 @@ uint32_t EvaluateOperand(Assembler& assembler, TokenStream& stream) {
 Instruction::Instruction(const InstructionRow& row)
     : Directive(row.mnemonic), mnemonic(name), opcode(row.opcode),
       hasDestination(row.hasDestination), hasSource(row.hasSource), writesResult(row.writesResult),
-      forceImmediate(row.forceImmediate), jumpsToSource(JumpsToSource(mnemonic)) {}
+      forceImmediate(row.forceImmediate), jumpsToSource(JumpsToSource(mnemonic)) {
+    asInstruction = this;
+}
 
 int Instruction::Parse(Assembler& assembler, AsmLine& line, Tokenizer& tokenizer, int firstKind,
                        SymbolTable&) {

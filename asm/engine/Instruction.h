@@ -25,7 +25,6 @@ public:
     // A cog loads whole longs: an instruction off a long boundary is an error.
     bool Place(Assembler& assembler, AsmLine& line) override;
     bool Emit(Assembler& assembler, AsmLine& line, ROMImage& image) override;
-    Instruction* AsInstruction() override { return this; }
 
     // Name of the condition a line without a condition keyword gets.
     virtual const char* DefaultPrecondition() const;

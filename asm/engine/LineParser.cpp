@@ -88,7 +88,7 @@ bool Assembler::ParseLine() {
     line->lineNumber = tokenizer->line;
     if (listing)
         line->SetSource(listing->CurrentFile(), firstLine);
-    line->labelTable = label.table;
+    line->SetLabelTable(label.table);
     if (!label.name.empty()) {
         line->SetLabelName(label.name);
         line->isLocalLabel = label.isLocal;
@@ -155,8 +155,7 @@ int Assembler::ParseKeywordStatement(AsmLine& line, bool assignment) {
         return TOKEN_DIRECTIVE;
     }
     line.directive = keyword;
-    line.instruction = keyword->AsInstruction();
-    if (!line.instruction)
+    if (!line.AsInstruction())
         RefuseCondition();
     int kind = NextNonWhitespace(*tokenizer);
     int stopped = keyword->Parse(*this, line, *tokenizer, kind, symbols);

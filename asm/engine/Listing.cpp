@@ -77,7 +77,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 bool ListsLongs(const AsmLine& line) {
-    return line.instruction || (line.directive && std::string(line.directive->Name()) == "long");
+    return line.AsInstruction() ||
+           (line.directive && std::string(line.directive->Name()) == "long");
 }
 
 bool IsReservation(const AsmLine& line) {

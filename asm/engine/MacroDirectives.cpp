@@ -71,7 +71,7 @@ public:
             tokenizer.ReportErrorText("Macro directive requires a label");
             return firstKind;
         }
-        line.labelTable = &globals;
+        line.SetLabelTable(&globals);
         globals.Define(SYMBOL_MACRO, line.labelName.c_str(), Value::None(), &line);
         auto macro = std::make_unique<AsmMacro>(&line);
         const char* file = assembler.CurrentFilename();

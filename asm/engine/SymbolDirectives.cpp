@@ -35,7 +35,7 @@ public:
     bool Place(Assembler& assembler, AsmLine& line) override {
         if (!line.HasLabel())
             return false;
-        line.labelTable = &assembler.symbols;
+        line.SetLabelTable(&assembler.symbols);
         line.labelSymbol = assembler.symbols.Define(SYMBOL_CONSTANT, line.labelName.c_str(),
                                                     Value::Unresolved(), &line);
         // A name defined before (a label, a variable) keeps its first line;
@@ -64,7 +64,7 @@ public:
         if (!line.HasLabel())
             return false;
         SymbolTable& symbols = assembler.symbols;
-        line.labelTable = &symbols;
+        line.SetLabelTable(&symbols);
         SymbolTable::Symbol* existing = symbols.Find(line.labelName.c_str());
         if (existing && existing->type == SYMBOL_CONSTANT) {
             assembler.ReportErrorText(line.lineNumber, 0,

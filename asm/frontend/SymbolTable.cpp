@@ -189,9 +189,11 @@ bool SymbolTable::IsValidName(const char* name) {
 SymbolTable* SymbolTable::Locals(Symbol* symbol) {
     if (!symbol)
         return nullptr;
-    if (!symbol->locals)
+    if (!symbol->locals) {
         symbol->locals =
             std::make_unique<SymbolTable>(symbol->table ? symbol->table->caseSensitive : true);
+        symbol->locals->holdsLocals = true;
+    }
     return symbol->locals.get();
 }
 

@@ -72,6 +72,8 @@ public:
               LabelNote labelNote = nullptr) const;
 
     bool CaseSensitive() const { return caseSensitive; }
+    // True for the local labels of a global label (made by Locals).
+    bool HoldsLocals() const { return holdsLocals; }
     int Count() const { return static_cast<int>(symbols.size()); }
     // Symbol at a position in definition order, or nullptr.
     Symbol* At(int index) const;
@@ -86,6 +88,7 @@ private:
     void Remember(Symbol* symbol);
 
     bool caseSensitive;
+    bool holdsLocals = false;
     // Tells tables apart for FindInterned: never reused, unlike an address.
     uint64_t serial;
     Symbol* recent[RECENT] = {};

@@ -261,7 +261,7 @@ TEST(Assembler, RecordingIntoAnOpenBlockAndReplayingIt) {
     assembler.AddLine(std::move(opener)); // kept, not placed
     auto body = std::make_unique<AsmLine>();
     body->SetLabelName("inside");
-    body->labelTable = &assembler.symbols;
+    body->SetLabelTable(&assembler.symbols);
     body->size = 4;
     assembler.AddLine(std::move(body));
     EXPECT_TRUE(assembler.lines.empty());
@@ -313,7 +313,7 @@ TEST(Assembler, LabelNamingAVariableKeepsTheVariable) {
     assembler.symbols.Define(SYMBOL_VARIABLE, "count", Value::Int(7), nullptr);
     auto line = std::make_unique<AsmLine>();
     line->SetLabelName("count");
-    line->labelTable = &assembler.symbols;
+    line->SetLabelTable(&assembler.symbols);
     AsmLine* placed = line.get();
     assembler.AddLine(std::move(line));
     EXPECT_EQ(nullptr, placed->labelSymbol);
