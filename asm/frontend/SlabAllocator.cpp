@@ -70,6 +70,16 @@ private:
             chunkLeft = HUGE_CHUNK;
             return;
         }
+        // Mapped with its pages present: one call instead of a fault per
+        // page as the records fill it.
+        void* mapped = mmap(nullptr, CHUNK, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped != MAP_FAILED) {
+            chunkNext = static_cast<char*>(mapped);
+            chunkLeft = CHUNK;
+            smallChunksTaken += CHUNK;
+            return;
+        }
 #endif
         chunkNext = static_cast<char*>(::operator new(CHUNK));
         chunkLeft = CHUNK;
