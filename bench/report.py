@@ -538,6 +538,10 @@ def changes_section():
     w("")
     out.extend(["- " + entry for entry in LATER_CHANGES] or ["- (none yet)"])
     w("")
+    w("Where the memory and time of a line go now:")
+    w("")
+    out.extend(["- " + entry for entry in REMAINING])
+    w("")
     return out
 
 
@@ -545,6 +549,69 @@ def changes_section():
 # bench/measure-one.sh, which does the same). New entries go at the end, each
 # "what changed: its measured gain".
 LATER_CHANGES = [
+    "Values hold a pointer to their text, interned once for the run in a pool "
+    "(`asm/frontend/TextPool`), in the union with their number, instead of a `std::string`: "
+    "a value is 16 bytes instead of 48, a token 32 instead of 64, and copying one never "
+    "allocates. 10^6 lines: 534 -> 425 MB.",
+    "A token stream is one pointer to a block holding its count, cursor and tokens, taken "
+    "from a slab allocator (`asm/frontend/SlabAllocator`: free lists per size, no allocator "
+    "header; sanitizer builds use the heap so every block is checked) instead of a "
+    "`std::vector` and a cursor, three in every line: 425 -> 357 MB, 1.53 -> 1.39 s.",
+    "Line records come from the slabs, the label name is an interned text (8 bytes instead "
+    "of a 32-byte `std::string`) and the blocks a line opens sit behind a pointer: "
+    "357 -> 301 MB, 1.39 -> 1.20 s.",
+    "A warning switched off with `-w` is no longer formatted before it is dropped: "
+    "1.20 -> 0.95 s.",
+    "What a word means as a keyword (instruction, directive, condition, effect) is looked up "
+    "once per distinct word and kept with its interned text (`WordMeaning`); the parser no "
+    "longer looks a keyword up a second time: full hub 59.0 -> 48.6 million instructions.",
+    "A token derives from its value, so its kind, line and column fill the value's tail "
+    "padding: 24 bytes instead of 32. 303 -> 276 MB; 5,000,000 `res 0` lines 940 -> 901 MB.",
+    "The condition read at a statement's start is parser state instead of a field of every "
+    "line, and the placed lines are held in a deque (no reallocation of a million pointers): "
+    "276 -> 266 MB; `res 0` 901 -> 863 MB.",
+    "A symbol found under a token's text is kept with the text and found again without a "
+    "hash look-up while its table removes nothing (`SymbolTable::FindInterned`); the pool "
+    "hashes eight bytes at a time.",
+    "The map of which line wrote each hub byte keeps the writer in each byte's own entry "
+    "instead of an 8-byte record appended per line, and numbers the file once per file "
+    "change instead of comparing its name per line; the tokenizer's `Step` is inline: "
+    "`lines-100k.asm` 519 -> 499 million instructions.",
+    "The character classes are checked once per token instead of per character, and whether "
+    "an instruction jumps to its source operand is known from its mnemonic once: "
+    "499 -> 491 million.",
+    "One-character token kinds come from a table built with the character classes instead "
+    "of two virtual calls and the operator table per token: 491 -> 472 million.",
+    "Words of eight bytes or fewer are found in the pool by their bytes as one number in a "
+    "small direct-mapped table: 472 -> 458 million.",
+    "Slab chunks past the first 2 MB are 2 MB chunks advised to the kernel as huge pages: "
+    "10^6 lines 64,715 -> 12,562 page faults, 0.71 -> 0.63 s.",
+    "A placed line's token blocks are sealed to the size of their tokens (they grow in "
+    "powers of two while the line is read): 261 -> 241 MB.",
+    "What few lines have (the macro used, the block an `end` closes, the blocks opened, a "
+    "local label's table, the listing's source position) lives behind one pointer, and "
+    "whether a keyword is an instruction is read from the keyword: a line record is 96 bytes "
+    "instead of 144 with the allocator's header. 241 -> 209 MB; `res 0` 863 -> 672 MB.",
+    "The first 2 MB of slab chunks are mapped with their pages present (`MAP_POPULATE`): "
+    "full hub 654 -> 288 page faults, 8.1 -> 7.3 ms.",
+]
+
+# Where the memory of a line goes now, and what the targets that are still
+# missed would need: facts of the code, kept here beside the changes.
+REMAINING = [
+    "A line of the scaling sources keeps a 96-byte record, two token blocks (an 8-byte "
+    "header and 24 bytes a token: `mov r0, #0` is 64 bytes of blocks, the expression "
+    "`#((2 + 3) * 4) & 31` with its spaces 17 tokens), 8 bytes in the list of placed lines, "
+    "and every sixteenth line a label with its symbol, its hash entry and a table for its "
+    "local labels (several hundred bytes). 120 bytes a line would need records of about 40 bytes "
+    "and the tokens of a line in one block, or lines that keep their source text and are "
+    "read again in pass 2 instead of their tokens.",
+    "At 10^6 lines a fifth of the time is the kernel clearing the pages the run takes "
+    "(`clear_page_erms`), so time follows memory; of the rest the tokenizer is about a "
+    "third: it scans a character at a time through `current` and `lookahead` with "
+    "positions kept per character, where a pointer scan over the buffer would cost a "
+    "fraction. About 1 ms of the full-hub program's time is starting the process: an empty "
+    "source takes that long.",
 ]
 
 
