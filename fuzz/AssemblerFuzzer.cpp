@@ -16,6 +16,7 @@
 #include "asm/engine/Assembler.h"
 #include "asm/engine/Listing.h"
 #include "asm/engine/ROMImage.h"
+#include "asm/frontend/TextPool.h"
 #include "core/PathList.h"
 #include "fuzz/FuzzScratch.h"
 
@@ -55,17 +56,11 @@ void CheckImage(const std::string& path) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Includes are looked up in the current directory first, as in a real run.
-    static const bool inScratch = chdir(Scratch().dir.c_str()) == 0;
-    if (!inScratch)
-        std::abort();
-    WriteFiles(data, size);
+// Assembles main.asm as `cogforge main.asm` would; the options depend on
+// the input's size.
+void Assemble(size_t size) {
     const std::string output = Scratch().Path("main.binary");
     std::remove(output.c_str());
-
     daReda::PathList includePaths;
     includePaths.Add(Scratch().dir.c_str());
     // Every other input also makes the listing and GCC-style positions.
@@ -82,5 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (assembler.image.highWater > 0 &&
         assembler.image.WriteBinary(output.c_str(), assembler.clockMode, assembler.clockFrequency))
         CheckImage(output);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Includes are looked up in the current directory first, as in a real run.
+    static const bool inScratch = chdir(Scratch().dir.c_str()) == 0;
+    if (!inScratch)
+        std::abort();
+    WriteFiles(data, size);
+    Assemble(size);
+    // Texts are interned for the process: one run after another would keep
+    // every distinct word the fuzzer makes up.
+    TextPool::ReleaseAll();
     return 0;
 }

@@ -7,9 +7,12 @@
 
 #include "asm/engine/Expression.h"
 #include "asm/frontend/AssemblyTokenizer.h"
+#include "asm/frontend/TextPool.h"
 #include "core/MemoryStream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void ScanAll(const uint8_t* data, size_t size) {
     daReda::MemoryStream input;
     input.Open(daReda::STREAM_READ | daReda::STREAM_WRITE);
     input.Write(data, static_cast<int32_t>(size));
@@ -37,5 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ScanAll(data, size);
+    // Texts are interned for the process: one run after another would keep
+    // every distinct word the fuzzer makes up.
+    TextPool::ReleaseAll();
     return 0;
 }

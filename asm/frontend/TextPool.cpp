@@ -1,6 +1,8 @@
 #include "asm/frontend/TextPool.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,15 @@ private:
 
 public:
     void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
+
+    void ReleaseAll() {
+        std::fill(std::begin(recents), std::end(recents), Recent{});
+        slots.clear();
+        count = 0;
+        chunks.clear();
+        chunkNext = nullptr;
+        chunkLeft = 0;
+    }
 
     static constexpr size_t SLOTS = TextPool::SLOT_COUNT * sizeof(void*);
     static constexpr size_t HEADER = SLOTS + 2 * sizeof(uint32_t);
@@ -155,6 +166,10 @@ void*& Slot(const char* text, SlotUse use) {
 
 void* Keep(size_t bytes) {
     return ThePool().Keep(bytes);
+}
+
+void ReleaseAll() {
+    ThePool().ReleaseAll();
 }
 
 } // namespace TextPool

@@ -23,6 +23,9 @@ enum SlotUse {
 void*& Slot(const char* text, SlotUse use);
 // Storage for `bytes` (at most 4 KB) that lasts as long as the texts.
 void* Keep(size_t bytes);
+// Gives back every text, for a process that assembles one source after
+// another (a fuzzer): only when no value, token, symbol or line is left.
+void ReleaseAll();
 // Bytes of an interned text, its terminating NUL not counted.
 inline size_t LengthOf(const char* text) {
     uint32_t length;

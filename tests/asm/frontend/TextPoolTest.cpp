@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ TEST(TextPool, EqualBytesGiveOnePointerAndKeepTheirLength) {
         EXPECT_EQ(again[texts[i].size()], '\0') << i;
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(first[j], first[i]) << j << " " << i;
+    }
+}
+
+// After ReleaseAll a text is interned afresh: short words too (they are
+// also found through a table of recent ones, which must forget them).
+TEST(TextPool, ReleaseAllForgetsEveryText) {
+    for (const char* text : {"r0", "a_longer_label_name"})
+        TextPool::Intern(text, std::strlen(text));
+    TextPool::ReleaseAll();
+    for (const char* text : {"r0", "a_longer_label_name"}) {
+        const char* again = TextPool::Intern(text, std::strlen(text));
+        EXPECT_STREQ(again, text);
+        EXPECT_EQ(TextPool::LengthOf(again), std::strlen(text));
+        EXPECT_EQ(TextPool::Intern(text, std::strlen(text)), again);
     }
 }
 
