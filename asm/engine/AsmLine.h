@@ -19,7 +19,6 @@ class Directive;
 class Instruction;
 struct AsmBlock;
 struct AsmMacro;
-struct Precondition;
 
 // The blocks a line opens (an `if` with an `else` opens two).
 class LineBlocks {
@@ -36,8 +35,8 @@ private:
 };
 
 // What few lines have, kept apart so that every other line is smaller: the
-// table of a local label, the macro a line uses, the block an `end` closes, the blocks a line opens
-// and, when a listing is made, where the line was read.
+// table of a local label, the macro a line uses, the block an `end` closes,
+// the blocks a line opens and, when a listing is made, where it was read.
 struct LineExtras {
     LineExtras();
     ~LineExtras();

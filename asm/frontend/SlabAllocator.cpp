@@ -123,7 +123,12 @@ void Release(void* storage, size_t bytes) {
     if (!storage)
         return;
 #ifdef COGFORGE_FREE_AT_EXIT
+#if defined(__cpp_sized_deallocation)
     ::operator delete(storage, bytes); // sized: the sanitizer checks the size matches
+#else
+    (void)bytes;
+    ::operator delete(storage);
+#endif
 #else
     TheSlabs().Release(storage, bytes);
 #endif
