@@ -312,7 +312,7 @@ void Assembler::CheckOverwrite(const AsmLine& line) {
     if (hubWrites.Record(line.address, line.size, line.lineNumber, hubWriteFile, at, earlier) &&
         WarningsShown())
         ReportWarning(line.lineNumber, 0, WARNING_OVERWRITTEN, at, earlier.line,
-                      DisplayName(earlier.file.c_str()).c_str());
+                      DisplayName(hubWrites.FileName(earlier.file).c_str()).c_str());
 }
 
 std::unique_ptr<AsmLine> Assembler::MakeDriverLine(const char* keyword) {

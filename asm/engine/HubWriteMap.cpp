@@ -18,7 +18,7 @@ bool HubWriteMap::Record(uint32_t address, uint32_t size, int line, uint32_t fil
             overlaps = true;
             overlapAddress = at;
             earlier.line = writer.line;
-            earlier.file = files[writer.file];
+            earlier.file = writer.file;
         }
         writer = Entry{line, file};
     }

@@ -14,7 +14,7 @@ class HubWriteMap {
 public:
     struct Writer {
         int line = 0;
-        std::string file;
+        uint32_t file = 0; // its number: FileName gives the name
     };
 
     // No file number yet.
@@ -29,6 +29,8 @@ public:
     bool Record(uint32_t address, uint32_t size, int line, uint32_t file, uint32_t& overlapAddress,
                 Writer& earlier);
     void Clear();
+    // The name FileIndex numbered `file`.
+    const std::string& FileName(uint32_t file) const { return files[file]; }
 
 private:
     // A writing line in 8 bytes: its number and its file's index in files.
