@@ -343,8 +343,8 @@ int Tokenizer::ClassifyWord() {
     const size_t length = word.size();
     if (length != 4 && length != 5)
         return TOKEN_UNKNOWN;
-    const bool isTrue = daReda::EqualsIgnoringCase(word, "true");
-    if (!isTrue && !daReda::EqualsIgnoringCase(word, "false"))
+    const bool isTrue = length == 4;
+    if (!daReda::EqualsIgnoringCase(word, isTrue ? "true" : "false"))
         return TOKEN_UNKNOWN;
     value.type = VALUE_INT;
     value.integer = isTrue ? 1 : 0;
