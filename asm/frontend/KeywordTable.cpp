@@ -15,7 +15,6 @@ struct Entry {
 struct Registry {
     daReda::HashTable<Entry*> byName{true, true};
     NameFilter names{false}; // keywords are recognised in lower case only
-    uint64_t registrations = 0;
 };
 
 // Built on first use, so keyword objects in any translation unit may register
@@ -35,12 +34,10 @@ void Register(const char* name, Directive* keyword) {
     const std::string lower = daReda::LowerCase(name);
     Keywords().names.Note(lower);
     Keywords().byName.Insert(lower, new Entry{keyword});
-    ++Keywords().registrations;
+    ++registrations;
 }
 
-uint64_t Registrations() {
-    return Keywords().registrations;
-}
+uint64_t registrations = 0;
 
 Directive* Find(const char* word) {
     if (!word)

@@ -16,7 +16,11 @@ namespace KeywordTable {
 void Register(const char* name, Directive* keyword);
 // The keyword registered under exactly `word`, or nullptr (also for null).
 Directive* Find(const char* word);
-// How many times Register has been called: what a cached look-up is valid for.
-uint64_t Registrations();
+// How many times Register has been called: what a cached look-up is valid
+// for. A plain counter, zero before any static constructor runs, read inline.
+extern uint64_t registrations;
+inline uint64_t Registrations() {
+    return registrations;
+}
 
 } // namespace KeywordTable

@@ -68,7 +68,7 @@ public:
     }
 
     static constexpr size_t SLOTS = TextPool::SLOT_COUNT * sizeof(void*);
-    static constexpr size_t HEADER = SLOTS + 2 * sizeof(uint32_t);
+    static constexpr size_t HEADER = SLOTS + 2 * sizeof(uint32_t); // as Slot reads it
 
 private:
     static constexpr size_t CHUNK = 64 * 1024;
@@ -158,10 +158,6 @@ namespace TextPool {
 
 const char* Intern(const char* data, size_t length) {
     return ThePool().Intern(data ? data : "", data ? length : 0);
-}
-
-void*& Slot(const char* text, SlotUse use) {
-    return reinterpret_cast<void**>(const_cast<char*>(text) - Pool::HEADER)[use];
 }
 
 void* Keep(size_t bytes) {

@@ -20,7 +20,11 @@ enum SlotUse {
     SLOT_SYMBOL = 1,  // SymbolTable: the symbol last found under the text
     SLOT_COUNT = 2,
 };
-void*& Slot(const char* text, SlotUse use);
+inline void*& Slot(const char* text, SlotUse use) {
+    // The slots come first in the text's header, before its hash and length.
+    return reinterpret_cast<void**>(const_cast<char*>(text) -
+                                    (SLOT_COUNT * sizeof(void*) + 2 * sizeof(uint32_t)))[use];
+}
 // Storage for `bytes` (at most 4 KB) that lasts as long as the texts.
 void* Keep(size_t bytes);
 // Gives back every text, for a process that assembles one source after

@@ -12,10 +12,7 @@ static_assert(sizeof(TokenStream::Token) == 24, "a token packs into the value's 
 
 uint32_t TokenStream::CapacityFor(uint32_t count) {
     // 0 as well: an empty block holds one.
-    uint32_t capacity = 1;
-    while (capacity < count)
-        capacity *= 2;
-    return capacity;
+    return count <= 1 ? 1 : uint32_t{1} << (32 - __builtin_clz(count - 1));
 }
 
 TokenStream::Header* TokenStream::NewBlock(uint32_t capacity) {

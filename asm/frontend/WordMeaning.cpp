@@ -7,7 +7,7 @@
 
 #include <new>
 
-const WordMeaning& WordMeaning::Of(const char* text) {
+const WordMeaning& WordMeaning::LookUp(const char* text) {
     static const WordMeaning nothing;
     if (!text)
         return nothing;
