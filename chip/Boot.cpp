@@ -49,7 +49,7 @@ std::string CheckBootImage(const uint8_t* image, size_t size, bool verifyChecksu
         unsigned sum = 0;
         for (size_t i = 0; i < size; ++i)
             sum += image[i];
-        if ((sum & 0xFF) != BootImage::CHECKSUM_TOTAL)
+        if ((sum & 0xFF) != daReda::ImageFormat::CHECKSUM_TOTAL)
             return "checksum error: the bytes add up to " + Hex(sum & 0xFF, 2) + ", not $14";
     }
     return "";
@@ -60,8 +60,8 @@ void PlaceBootImage(Hub& hub, const uint8_t* image, size_t size) {
     std::memcpy(hub.memory, image, size);
     const uint32_t dbase = Word(image, BootImage::DBASE);
     if (dbase >= 8 && dbase <= Hub::RAM_SIZE) {
-        hub.Write(2, dbase - 8, BootImage::STACK_MARK);
-        hub.Write(2, dbase - 4, BootImage::STACK_MARK);
+        hub.Write(2, dbase - 8, daReda::ImageFormat::STACK_MARKER);
+        hub.Write(2, dbase - 4, daReda::ImageFormat::STACK_MARKER);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "chip/Hub.h"
+#include "core/ImageFormat.h"
 
 namespace BootImage {
 constexpr uint32_t CLOCK_FREQUENCY = 0;
@@ -21,8 +22,6 @@ constexpr uint32_t CLOCK_MODE = 4;
 constexpr uint32_t PBASE = 6;
 constexpr uint32_t DBASE = 10;
 constexpr uint32_t PCURR = 12;
-constexpr uint8_t CHECKSUM_TOTAL = 0x14; // file bytes, without the two stack longs
-constexpr uint32_t STACK_MARK = 0xFFF9FFFF;
 constexpr uint32_t LAUNCH_DELAY_LOOPS = 100000; // 20 ms at 20 MHz, 4 clocks a loop
 } // namespace BootImage
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ImageFormat.h"
 #include "loader/LongAt.h"
 #include "loader/MillisecondClock.h"
 #include "loader/PipeReader.h"
@@ -72,9 +73,6 @@ constexpr uint32_t CLOCK_PERIOD = 10;
 constexpr uint64_t POLL_PERIOD_US = 1000;
 // Ten bits a byte on the line: start, eight data, stop.
 constexpr uint64_t BYTE_TIME_US = 10 * 1000000ull / PropLoader::BAUD_RATE;
-
-// The 8-bit sum of an image that checks out.
-constexpr uint8_t IMAGE_SUM = 0x14;
 
 // Stands in for the driver while no device is open: every call fails as a
 // driver's calls fail on a closed handle.
@@ -484,7 +482,7 @@ bool PropLoader::LoadFile(const char* path) {
     uint8_t sum = 0;
     for (int32_t i = 0; i < longs * 4; ++i)
         sum = uint8_t(sum + image[i]);
-    if (sum != IMAGE_SUM)
+    if (sum != daReda::ImageFormat::CHECKSUM_TOTAL)
         throw PropLoaderError(ERROR_CHECKSUM, PropLoaderError::CAUSE_BAD_IMAGE);
     program = std::move(image);
     longCount = longs;

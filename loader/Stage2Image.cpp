@@ -1,12 +1,11 @@
 #include "loader/Stage2Image.h"
 
+#include "core/ImageFormat.h"
 #include "loader/LongAt.h"
 
 namespace Stage2Image {
 
 namespace {
-
-constexpr uint8_t IMAGE_SUM = 0x14;
 
 void PutLong(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -42,7 +41,7 @@ std::vector<uint8_t> Patched(const Stage2Parameters& parameters) {
     uint8_t sum = 0;
     for (uint8_t byte : image)
         sum = uint8_t(sum + byte);
-    image[CHECKSUM_OFFSET] = uint8_t(IMAGE_SUM - sum);
+    image[CHECKSUM_OFFSET] = uint8_t(daReda::ImageFormat::CHECKSUM_TOTAL - sum);
     return image;
 }
 

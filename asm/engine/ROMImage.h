@@ -5,6 +5,8 @@
 // header and boot loader, then everything from $20 up, with a checksum that
 // makes the file's bytes add up to $14 modulo 256).
 
+#include "core/ImageFormat.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ public:
     // First byte after the header and loader.
     static constexpr uint32_t CODE_START = 0x20;
     // Every file written sums to this value modulo 256.
-    static constexpr uint8_t CHECKSUM_TOTAL = 0x14;
+    static constexpr uint8_t CHECKSUM_TOTAL = daReda::ImageFormat::CHECKSUM_TOTAL;
     static constexpr uint32_t DEFAULT_CLOCK_FREQUENCY = 12000000;
 
     // Where the header fields lie. The area fields are 16-bit; H is the end of

@@ -3,6 +3,7 @@
 // in the middle of an upload. Run it on an X server (scripts/screenshots.sh
 // starts a private one); the pictures go to the directory named.
 
+#include "core/ImageFormat.h"
 #include "loader/app/LoaderApp.h"
 #include "loader/app/LoaderUi.h"
 #include "loader/app/PropLoaderDlg.h"
@@ -116,7 +117,7 @@ wxString WriteImage(const wxString& path, int count) {
     for (uint8_t byte : bytes) {
         sum += byte;
     }
-    bytes[5] = uint8_t(0x14 - sum);
+    bytes[5] = uint8_t(daReda::ImageFormat::CHECKSUM_TOTAL - sum);
     if (std::FILE* file = std::fopen(path.fn_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);

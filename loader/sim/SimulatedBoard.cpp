@@ -1,5 +1,6 @@
 #include "loader/sim/SimulatedBoard.h"
 
+#include "core/ImageFormat.h"
 #include "loader/MillisecondClock.h"
 #include "loader/Stage2Image.h"
 #include "loader/sim/BoardProgram.h"
@@ -17,11 +18,9 @@ constexpr uint32_t MAX_LONGS = 8192;
 constexpr uint32_t LINE_BAUD = 115200;
 constexpr uint64_t NS_PER_MS = 1000000;
 
-// The boot loader places two stack-frame longs $FFF9FFFF at the image's
-// variable base (the header's word at 8) and above before it checks the sum
-// of RAM for 0; their bytes add up to $EC, which is why an image's own bytes
-// must add up to $14.
-constexpr uint32_t STACK_MARKER = 0xFFF9FFFF;
+// The boot loader places the two stack-marker longs at the image's variable
+// base (the header's word at 8) and above before it checks the sum of RAM
+// for 0 (core/ImageFormat).
 constexpr uint32_t PROGRAM_BASE_OFFSET = 6;
 constexpr uint32_t LAUNCHABLE_PROGRAM_BASE = 0x0010;
 constexpr uint32_t VARIABLE_BASE_OFFSET = 8;
@@ -366,7 +365,7 @@ void SimulatedBoard::WriteStackMarkers() {
     const uint32_t base = ram[VARIABLE_BASE_OFFSET] | uint32_t(ram[VARIABLE_BASE_OFFSET + 1]) << 8;
     for (uint32_t at = base; at < base + 8 && at + 4 <= MEMORY_SIZE; at += 4)
         for (int i = 0; i < 4; ++i)
-            ram[at + i] = uint8_t(STACK_MARKER >> (8 * i));
+            ram[at + i] = uint8_t(daReda::ImageFormat::STACK_MARKER >> (8 * i));
 }
 
 void SimulatedBoard::LoadedImage(uint64_t at) {

@@ -1,5 +1,6 @@
 #include "loader/sim/SimulatedStage2.h"
 
+#include "core/ImageFormat.h"
 #include "loader/Crc32.h"
 #include "loader/FastLoadFrame.h"
 
@@ -22,7 +23,6 @@ constexpr uint64_t CRC_CLOCKS = 112;
 constexpr uint64_t CHECK_CLOCKS = 32;
 constexpr uint64_t I2C_OVERHEAD = 18;
 constexpr uint64_t PAGE_WRITE_NS = 5000000;
-constexpr uint32_t STACK_MARKER = 0xFFF9FFFF;
 // Quiet before a refusal is answered, and the gap that ends a frame, in bits.
 constexpr uint64_t DRAIN_BITS = 64;
 constexpr uint64_t GAP_BITS = 16384;
@@ -183,7 +183,7 @@ void SimulatedStage2::Finish(uint64_t at, std::vector<Timed>& out) {
     for (uint32_t markerAt : {dbase - 4, dbase - 8})
         if (markerAt + 4 <= HUB_SIZE)
             for (int i = 0; i < 4; ++i)
-                hub[markerAt + i] = uint8_t(STACK_MARKER >> (8 * i));
+                hub[markerAt + i] = uint8_t(daReda::ImageFormat::STACK_MARKER >> (8 * i));
     uint32_t sum = 0;
     for (uint8_t byte : hub)
         sum += byte;
