@@ -150,7 +150,6 @@ bool Assembler::AssembleStream(daReda::Stream& stream, const char* fileName) {
         if (progress)
             std::printf("   Pass 2 ...\n");
         filenames = pass1Filenames;
-        hubWriteFile = HubWriteMap::UNKNOWN_FILE;
         Pass2();
     }
     tokenizer = saved;

@@ -8,9 +8,8 @@
 
 namespace {
 
-// Each text is stored as its slot, its hash, its length, its bytes and a
-// NUL, in chunks that are never moved; an open-addressing table finds it
-// again.
+// Texts are stored as TextPool.h lays them out, in chunks that are never
+// moved; an open-addressing table finds them again.
 class Pool {
 public:
     const char* Intern(const char* data, size_t length) {
@@ -28,6 +27,17 @@ public:
         if (recent)
             *recent = Recent{key, length, text};
         return text;
+    }
+
+    void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
+
+    void ReleaseAll() {
+        std::fill(std::begin(recents), std::end(recents), Recent{});
+        slots.clear();
+        count = 0;
+        chunks.clear();
+        chunkNext = nullptr;
+        chunkLeft = 0;
     }
 
 private:
@@ -55,22 +65,6 @@ private:
         return slots[at];
     }
 
-public:
-    void* Keep(size_t bytes) { return Carve((bytes + 7) & ~size_t{7}); }
-
-    void ReleaseAll() {
-        std::fill(std::begin(recents), std::end(recents), Recent{});
-        slots.clear();
-        count = 0;
-        chunks.clear();
-        chunkNext = nullptr;
-        chunkLeft = 0;
-    }
-
-    static constexpr size_t SLOTS = TextPool::SLOT_COUNT * sizeof(void*);
-    static constexpr size_t HEADER = SLOTS + 2 * sizeof(uint32_t); // as Slot reads it
-
-private:
     static constexpr size_t CHUNK = 64 * 1024;
 
     // Eight bytes at a time, each folded in by a multiply: words are
@@ -95,7 +89,7 @@ private:
 
     static uint32_t HashOf(const char* text) {
         uint32_t hash;
-        std::memcpy(&hash, text - 2 * sizeof hash, sizeof hash);
+        std::memcpy(&hash, text - TextPool::HEADER_BYTES + TextPool::SLOT_BYTES, sizeof hash);
         return hash;
     }
 
@@ -115,12 +109,12 @@ private:
 
     const char* Store(const char* data, size_t length, uint32_t hash) {
         // Entries start 8-byte aligned, so the slot and header reads are.
-        char* entry = Carve((HEADER + length + 1 + 7) & ~size_t{7});
+        char* entry = Carve((TextPool::HEADER_BYTES + length + 1 + 7) & ~size_t{7});
         const uint32_t length32 = static_cast<uint32_t>(length);
-        std::memset(entry, 0, SLOTS);
-        std::memcpy(entry + SLOTS, &hash, sizeof hash);
-        std::memcpy(entry + SLOTS + sizeof hash, &length32, sizeof length32);
-        char* text = entry + HEADER;
+        std::memset(entry, 0, TextPool::SLOT_BYTES);
+        std::memcpy(entry + TextPool::SLOT_BYTES, &hash, sizeof hash);
+        std::memcpy(entry + TextPool::SLOT_BYTES + sizeof hash, &length32, sizeof length32);
+        char* text = entry + TextPool::HEADER_BYTES;
         if (length)
             std::memcpy(text, data, length);
         text[length] = '\0';

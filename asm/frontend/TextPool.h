@@ -20,10 +20,14 @@ enum SlotUse {
     SLOT_SYMBOL = 1,  // SymbolTable: the symbol last found under the text
     SLOT_COUNT = 2,
 };
+
+// Each text is stored 8-byte aligned behind a header of its slots, its hash
+// and its length, and followed by a NUL.
+constexpr size_t SLOT_BYTES = SLOT_COUNT * sizeof(void*);
+constexpr size_t HEADER_BYTES = SLOT_BYTES + 2 * sizeof(uint32_t);
+
 inline void*& Slot(const char* text, SlotUse use) {
-    // The slots come first in the text's header, before its hash and length.
-    return reinterpret_cast<void**>(const_cast<char*>(text) -
-                                    (SLOT_COUNT * sizeof(void*) + 2 * sizeof(uint32_t)))[use];
+    return reinterpret_cast<void**>(const_cast<char*>(text) - HEADER_BYTES)[use];
 }
 // Storage for `bytes` (at most 4 KB) that lasts as long as the texts.
 void* Keep(size_t bytes);

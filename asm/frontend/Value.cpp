@@ -21,12 +21,6 @@ Value Value::String(const char* text) {
     return value;
 }
 
-Value Value::String(const char* text, size_t length) {
-    Value value;
-    value.SetText(text, length);
-    return value;
-}
-
 void Value::SetText(const char* newText) {
     SetText(newText, newText ? strnlen(newText, TEXT_LIMIT) : 0);
 }

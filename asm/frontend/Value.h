@@ -43,7 +43,6 @@ struct Value {
     static Value Unresolved();
     static Value Int(int64_t integer);
     static Value String(const char* text);
-    static Value String(const char* text, size_t length);
 
     // Makes the value a string of the given text, keeping at most TEXT_LIMIT
     // bytes of it.
